@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one door through which the engines reach a person or the desktop:
+// messages, the choices a dialog would ask for, progress windows and the abort
+// flag. The desktop application, vexa-cli and the tests each supply their own
+// implementation; the engines never know which one they talk to.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa::platform {
+
+/// Message box flags. The values are those every caller has always passed.
+enum MessageFlags : unsigned {
+  kOkCancel = 1,            ///< OK and Cancel, no icon
+  kRetryCancel = 5,         ///< Retry and Cancel, no icon
+  kErrorOk = 16,            ///< error icon, OK
+  kExclamationOk = 48,      ///< exclamation icon, OK
+  kExclamationYesNo = 52,   ///< exclamation icon, Yes and No; callers test for Yes
+};
+
+/// The button that ended a message box (the values of the classic button ids).
+enum class Button : int { kOk = 1, kCancel = 2, kRetry = 4, kYes = 6, kNo = 7 };
+
+/// The window a message or dialog belongs to; null for none (start-up).
+/// Only the platform that created a window knows what the handle points at.
+struct Owner {
+  void* window = nullptr;
+};
+
+/// Everything a message box shows, as the engine asked for it.
+struct Message {
+  int textId = 0;
+  int captionId = 0;
+  unsigned flags = kErrorOk;
+  std::string text;     ///< the formatted text
+  std::string caption;  ///< the plain caption
+};
+
+/// A choice among numbered options that a dialog would offer (the aspect
+/// choice, a crop thumbnail, an enhancement level...). `dialogId` is the
+/// layout id of the dialog that stands for the question.
+struct ChoiceRequest {
+  int dialogId = 0;
+  std::string title;
+  std::vector<std::string> options;  ///< shown texts, index = answer
+  std::vector<bool> enabled;         ///< empty: all enabled
+  int initial = 0;                   ///< preselected option
+};
+
+/// A request for a file name from an open or save dialog.
+struct FileRequest {
+  int filterId = 0;             ///< catalogue id of the filter text
+  std::string suggestedName;    ///< initial name (save) or folder
+  std::string defaultExtension; ///< added by the save dialog when the user types none
+  bool multiple = false;        ///< open: several files may be chosen
+};
+
+/// A colour chooser request. Colours are 0x00BBGGRR, the packed colour layout.
+struct ColourRequest {
+  std::uint32_t initial = 0;
+  std::array<std::uint32_t, 16> customColours{};  ///< updated in place when chosen
+};
+
+/// A modeless progress window opened by layout id (131, 147, 156, 159, 160 ...).
+/// Bars and texts are addressed by their control ids within that layout.
+class ProgressWindow {
+ public:
+  virtual ~ProgressWindow() = default;
+  virtual void SetRange(int barId, int low, int high) = 0;
+  virtual void SetPosition(int barId, int position) = 0;
+  virtual void SetText(int controlId, std::string_view text) = 0;
+};
+
+/// The platform. One exists per process; engines receive it by reference.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  /// Shows a message box and returns the button that closed it.
+  virtual Button ShowMessageBox(Owner owner, const Message& message) = 0;
+
+  /// A numbered choice; nullopt when the person cancelled.
+  virtual std::optional<int> Choose(Owner owner, const ChoiceRequest& request) = 0;
+
+  /// A file name to save to; nullopt when cancelled.
+  virtual std::optional<std::string> AskSaveFileName(Owner owner, const FileRequest& request) = 0;
+
+  /// File names to open (one unless `multiple`); nullopt when cancelled.
+  virtual std::optional<std::vector<std::string>> AskOpenFileNames(Owner owner,
+                                                                   const FileRequest& request) = 0;
+
+  /// A colour from the colour chooser; nullopt when cancelled.
+  virtual std::optional<std::uint32_t> ChooseColour(Owner owner, ColourRequest& request) = 0;
+
+  /// Opens the progress window of this layout; it closes when the pointer dies.
+  virtual std::unique_ptr<ProgressWindow> OpenProgress(Owner owner, int layoutId) = 0;
+
+  /// Lets the desktop handle pending events (a Cancel click raises the abort
+  /// flag here). Engines call it after every strip or row.
+  virtual void Pump() = 0;
+
+  /// Marks the list row at `row` (0-based) as the one a message is about.
+  virtual void SelectListRow(int row) { (void)row; }
+
+  /// The process-wide abort flag: raised by a progress window's Cancel,
+  /// tested by the engines right after each Pump().
+  bool AbortRequested() const { return abortRequested_; }
+  void RaiseAbort() { abortRequested_ = true; }
+  void ClearAbort() { abortRequested_ = false; }
+
+ private:
+  bool abortRequested_ = false;
+};
+
+}  // namespace vexa::platform

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A platform that answers from a queue and records everything it was asked,
+// so every dialog flow of the engines can be driven and checked in a test.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vexa::platform {
+
+/// Answers, consumed in order by the calls that need one.
+struct ChoiceAnswer {
+  int value;
+};
+struct FileAnswer {
+  std::vector<std::string> names;
+};
+struct ColourAnswer {
+  std::uint32_t colour;
+};
+struct Cancelled {};
+using ScriptedAnswer = std::variant<Button, ChoiceAnswer, FileAnswer, ColourAnswer, Cancelled>;
+
+/// One call of a progress window, in the order it happened.
+struct ProgressEvent {
+  enum class Kind { kOpen, kClose, kRange, kPosition, kText };
+  Kind kind;
+  int layoutId = 0;
+  int controlId = 0;
+  int low = 0;   ///< range low, or the position
+  int high = 0;  ///< range high
+  std::string text;
+};
+
+class ScriptedPlatform : public Platform {
+ public:
+  /// Queues the answer for the next question, choice, file or colour request.
+  void Answer(ScriptedAnswer answer) { answers_.push_back(std::move(answer)); }
+
+  /// Called on every Pump() with the count of pumps so far (1 for the first),
+  /// so a test can press Cancel at an exact strip or row.
+  void OnPump(std::function<void(int)> hook) { onPump_ = std::move(hook); }
+
+  Button ShowMessageBox(Owner owner, const Message& message) override;
+  std::optional<int> Choose(Owner owner, const ChoiceRequest& request) override;
+  std::optional<std::string> AskSaveFileName(Owner owner, const FileRequest& request) override;
+  std::optional<std::vector<std::string>> AskOpenFileNames(Owner owner,
+                                                           const FileRequest& request) override;
+  std::optional<std::uint32_t> ChooseColour(Owner owner, ColourRequest& request) override;
+  std::unique_ptr<ProgressWindow> OpenProgress(Owner owner, int layoutId) override;
+  void Pump() override;
+  void SelectListRow(int row) override { selectedRows_.push_back(row); }
+
+  const std::vector<Message>& messages() const { return messages_; }
+  const std::vector<ChoiceRequest>& choices() const { return choices_; }
+  const std::vector<FileRequest>& fileRequests() const { return fileRequests_; }
+  const std::vector<ProgressEvent>& progress() const { return progress_; }
+  const std::vector<int>& selectedRows() const { return selectedRows_; }
+  int pumpCount() const { return pumpCount_; }
+  /// Answers still queued: a test that expects every question asked checks it is 0.
+  std::size_t pendingAnswers() const { return answers_.size(); }
+  /// Calls that found no answer, or an answer of the wrong kind, described.
+  const std::vector<std::string>& unanswered() const { return unanswered_; }
+
+ private:
+  friend class ScriptedProgressWindow;
+  template <class T>
+  const T* Next(const char* what, bool& cancelled);
+
+  std::deque<ScriptedAnswer> answers_;
+  std::function<void(int)> onPump_;
+  std::vector<Message> messages_;
+  std::vector<ChoiceRequest> choices_;
+  std::vector<FileRequest> fileRequests_;
+  std::vector<ProgressEvent> progress_;
+  std::vector<int> selectedRows_;
+  std::vector<std::string> unanswered_;
+  int pumpCount_ = 0;
+  ScriptedAnswer current_;
+};
+
+}  // namespace vexa::platform
