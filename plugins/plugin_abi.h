@@ -27,10 +27,12 @@ enum {
  * (u32 size 40, i32 width, i32 height > 0, u16 planes 1, u16 bit count,
  * u32 compression 0, u32 image size, i32 x/y pixels per metre 0, u32 colours
  * used, u32 colours important), then `colours used` palette entries of
- * (blue, green, red, 0), then the rows, bottom row first, each
- * ((width * bitcount + 31) / 32) * 4 bytes. 24-bit pixels are blue, green, red;
- * 32-bit RGB pixels carry alpha as the fourth byte; 32-bit CMYK pixels are
- * yellow, magenta, cyan, black. */
+ * (blue, green, red, 0), then the rows, each ((width * bitcount + 31) / 32) * 4
+ * bytes. ReadGraphicFile returns the bottom row of the picture first;
+ * WriteTIFFFile writes the block's first row as the file's first (top) row,
+ * since the program's own pictures are kept top-down. 24-bit pixels are
+ * blue, green, red; 32-bit RGB pixels carry alpha as the fourth byte; 32-bit
+ * CMYK pixels are yellow, magenta, cyan, black. */
 enum {
   kDibHeaderSize = 40,
   kDibOffsetWidth = 4,

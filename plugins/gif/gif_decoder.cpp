@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/gif/gif_decoder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "plugins/common/packed_dib.h"
+
+namespace vexa::plugins {
+namespace {
+
+int ReadFromStream(GifFileType* gif, GifByteType* buffer, int length) {
+  if (length <= 0) return 0;
+  return static_cast<int>(std::fread(buffer, 1, static_cast<std::size_t>(length),
+                                     static_cast<std::FILE*>(gif->UserData)));
+}
+
+struct GifClose {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+using GifHandle = std::unique_ptr<GifFileType, GifClose>;
+
+struct BlockFree {
+  void operator()(std::uint8_t* block) const { std::free(block); }
+};
+
+// An open GIF positioned at the pixel data of its first image.
+struct FirstImage {
+  GifHandle gif;
+  const ColorMapObject* colours = nullptr;
+  int bitCount = 0;
+};
+
+bool OpenFirstImage(std::FILE* file, FirstImage& image) {
+  int error = 0;
+  image.gif.reset(DGifOpen(file, ReadFromStream, &error));
+  GifFileType* gif = image.gif.get();
+  if (!gif) return false;
+  if (gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > kMaxSide || gif->SHeight > kMaxSide) {
+    return false;
+  }
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &record) != GIF_OK) return false;
+    if (record == IMAGE_DESC_RECORD_TYPE) break;
+    if (record != EXTENSION_RECORD_TYPE) return false;  // the file ends without an image
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+    while (block) {
+      if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+    }
+  }
+  if (DGifGetImageDesc(gif) != GIF_OK) return false;
+  if (gif->Image.Width <= 0 || gif->Image.Height <= 0 || gif->Image.Left < 0 ||
+      gif->Image.Top < 0) {
+    return false;
+  }
+  image.colours = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+  if (!image.colours || image.colours->ColorCount <= 0 || !image.colours->Colors) return false;
+  const int tableBits = image.colours->BitsPerPixel;
+  image.bitCount = tableBits <= 1 ? 1 : tableBits <= 4 ? 4 : 8;
+  return true;
+}
+
+void StoreIndex(std::uint8_t* row, int x, int bits, unsigned index) {
+  switch (bits) {
+    case 1: {
+      const auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+      row[x >> 3] = static_cast<std::uint8_t>(index ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
+      break;
+    }
+    case 4: {
+      std::uint8_t& byte = row[x >> 1];
+      byte = (x & 1) ? static_cast<std::uint8_t>((byte & 0xF0) | index)
+                     : static_cast<std::uint8_t>((byte & 0x0F) | (index << 4));
+      break;
+    }
+    default:
+      row[x] = static_cast<std::uint8_t>(index);
+  }
+}
+
+// The frame's rows in the order they are stored: interlaced frames hold every
+// 8th row from 0, every 8th from 4, every 4th from 2, then every 2nd from 1.
+std::vector<int> StoredRowOrder(int height, bool interlaced) {
+  std::vector<int> order;
+  order.reserve(static_cast<std::size_t>(height));
+  if (!interlaced) {
+    for (int y = 0; y < height; ++y) order.push_back(y);
+    return order;
+  }
+  constexpr int kStart[] = {0, 4, 2, 1};
+  constexpr int kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) order.push_back(y);
+  }
+  return order;
+}
+
+}  // namespace
+
+bool ReadGifFacts(std::FILE* file, GifFacts& facts) {
+  if (!file) return false;
+  FirstImage image;
+  if (!OpenFirstImage(file, image)) return false;
+  facts.width = image.gif->SWidth;
+  facts.height = image.gif->SHeight;
+  facts.bitCount = static_cast<std::uint16_t>(image.bitCount);
+  return true;
+}
+
+std::uint8_t* DecodeGif(std::FILE* file) {
+  if (!file) return nullptr;
+  FirstImage image;
+  if (!OpenFirstImage(file, image)) return nullptr;
+  GifFileType* gif = image.gif.get();
+  const int bits = image.bitCount;
+  const int colourCount = image.colours->ColorCount;
+  std::vector<std::uint32_t> palette(std::size_t{1} << bits, 0);
+  for (int i = 0; i < colourCount && static_cast<std::size_t>(i) < palette.size(); ++i) {
+    const GifColorType& c = image.colours->Colors[i];
+    palette[static_cast<std::size_t>(i)] =
+        (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
+  }
+  const int screenWidth = gif->SWidth;
+  const int screenHeight = gif->SHeight;
+  std::unique_ptr<std::uint8_t, BlockFree> block(
+      AllocatePackedDib(screenWidth, screenHeight, bits, palette));
+  if (!block) return nullptr;
+
+  // Index 0 is where the block starts; fill only when the background differs.
+  const unsigned background =
+      gif->SBackGroundColor < colourCount ? static_cast<unsigned>(gif->SBackGroundColor) : 0;
+  if (background != 0) {
+    for (int y = 0; y < screenHeight; ++y) {
+      std::uint8_t* row = DibRow(block.get(), y);
+      for (int x = 0; x < screenWidth; ++x) StoreIndex(row, x, bits, background);
+    }
+  }
+
+  const GifImageDesc& frame = gif->Image;
+  const std::vector<int> order = StoredRowOrder(frame.Height, frame.Interlace);
+  // Rows below the screen are never shown: stop after the last visible one.
+  std::size_t needed = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (frame.Top + order[i] < screenHeight) needed = i + 1;
+  }
+  std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+  for (std::size_t i = 0; i < needed; ++i) {
+    if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return nullptr;
+    const int y = frame.Top + order[i];
+    if (y >= screenHeight) continue;
+    std::uint8_t* row = DibRow(block.get(), screenHeight - 1 - y);
+    const int visible = std::min(frame.Width, screenWidth - std::min(frame.Left, screenWidth));
+    for (int x = 0; x < visible; ++x) {
+      const unsigned index = line[static_cast<std::size_t>(x)] < colourCount ? line[x] : 0;
+      StoreIndex(row, frame.Left + x, bits, index);
+    }
+  }
+  return block.release();
+}
+
+}  // namespace vexa::plugins

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// GIF decoding into packed bitmaps (giflib). The decoder reads from a stdio
+// stream, so the plug-in hands it a file and tests or fuzzers a memory stream.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vexa::plugins {
+
+/// Header facts of a GIF, describing the bitmap DecodeGif returns for it.
+struct GifFacts {
+  std::int32_t width = 0;      ///< logical screen, pixels
+  std::int32_t height = 0;     ///< logical screen, pixels
+  std::uint16_t bitCount = 0;  ///< 1, 4 or 8
+};
+
+/// Reads the GIF up to its first image descriptor. false when it is not a GIF
+/// this decoder reads (no image, no colour table, empty screen).
+bool ReadGifFacts(std::FILE* file, GifFacts& facts);
+
+/// Decodes the first image of the GIF at the stream's position into a
+/// bottom-up packed bitmap from AllocatePackedDib (the caller frees it with
+/// std::free), or nullptr on failure.
+///
+/// The bitmap covers the logical screen. It is filled with the background
+/// colour index, and the first frame is drawn at its position, clipped to the
+/// screen, de-interlaced when stored interlaced. Pixels keep their stored
+/// index (a transparent index included); an index beyond the colour table
+/// becomes 0, as does a background index beyond it. The palette is the
+/// frame's own colour table, else the global one, padded with black to
+/// 2^bits entries: 1 bit for a 2-colour table, 4 for up to 16, 8 otherwise.
+std::uint8_t* DecodeGif(std::FILE* file);
+
+}  // namespace vexa::plugins
