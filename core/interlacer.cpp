@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/interlacer.h"
+
+#include <memory>
+
+#include "core/mark_pattern.h"
+#include "core/pixel_math.h"
+#include "platform/messages.h"
+
+namespace vexa::core {
+namespace {
+
+using image::PackedColour;
+using image::RasterImage;
+
+constexpr int kNoOutputMemory = 151;    // "Could not allocate memory for the output image!"
+constexpr int kErrorCaption = 152;      // "ERROR!"
+constexpr int kErrorProcessing = 153;   // "Error processing file: %s!"
+constexpr int kWritingSeparators = 161;
+constexpr int kWritingAlignment = 159;
+constexpr int kSaving = 160;
+
+PackedColour SeparatorColour(const ProcessSettings& s, const JobGeometry& g) {
+  return g.IsCmyk() ? s.separatorColourCmyk : s.separatorColourRgb;
+}
+
+// The memory row of top-down source row `y` in a bottom-up picture, as the
+// streamed reader translates it.
+std::int32_t MemoryRowOf(const RasterImage& input, std::int32_t y) {
+  return (input.placementOn ? input.placedHeight : input.height) - 1 - y;
+}
+
+// Per-input sampling tables, computed once per input instead of per pixel.
+struct InputSampling {
+  std::int32_t sourceWidth = 0, sourceHeight = 0;
+  std::vector<std::int32_t> acrossSource;  ///< per owned strip: source column (vertical) or row
+  std::vector<std::int32_t> alongSource;   ///< per content row (vertical) or column: source index
+};
+
+InputSampling SamplingFor(const InterlaceJob& job, const StripPlan& plan, std::size_t i) {
+  const JobGeometry& g = job.geometry;
+  const bool vertical = job.settings.verticalInterlace;
+  InputSampling s;
+  SourceExtent(job.inputs[i], g, s.sourceWidth, s.sourceHeight);
+  const std::int32_t acrossExtent = vertical ? s.sourceWidth : s.sourceHeight;
+  const std::int32_t acrossScale = vertical ? g.scaleWidth : g.scaleHeight;
+  for (std::int32_t c : plan.stripsOf[i]) {
+    s.acrossSource.push_back(
+        ScaleIndex(plan.strips[static_cast<std::size_t>(c)].across, acrossExtent, acrossScale));
+  }
+  const std::int32_t alongCount = vertical ? g.contentHeight : g.contentWidth;
+  const std::int32_t alongExtent = vertical ? s.sourceHeight : s.sourceWidth;
+  const std::int32_t alongScale = vertical ? g.scaleHeight : g.scaleWidth;
+  s.alongSource.resize(static_cast<std::size_t>(std::max(alongCount, 0)));
+  for (std::int32_t a = 0; a < alongCount; ++a) {
+    s.alongSource[static_cast<std::size_t>(a)] = ScaleIndex(a, alongExtent, alongScale);
+  }
+  return s;
+}
+
+void ReleaseInputs(std::vector<RasterImage>& inputs, std::size_t count) {
+  for (std::size_t i = 0; i < count && i < inputs.size(); ++i) {
+    inputs[i].Unlock();
+    inputs[i].FreeBuffers();
+  }
+}
+
+}  // namespace
+
+void SourceExtent(const RasterImage& input, const JobGeometry& g, std::int32_t& width,
+                  std::int32_t& height) {
+  if (input.placementOn) {
+    width = input.placedWidth;
+    height = input.placedHeight;
+  } else if (g.cropToCommon) {
+    width = g.commonWidth;
+    height = g.commonHeight;
+  } else {
+    width = input.width;
+    height = input.height;
+  }
+}
+
+StripPlan PlanStrips(const ProcessSettings& s, const JobGeometry& g) {
+  const bool vertical = s.verticalInterlace;
+  return StripPlan::Build(ChooseMember(s, s.boost), g.imageCount, s.boost, s.useSeparators,
+                          s.separatorRatio, s.invertOpticalFocus,
+                          vertical ? g.contentWidth : g.contentHeight,
+                          vertical ? g.scaleWidth : g.scaleHeight);
+}
+
+bool MustStayInMemory(const ProcessSettings& s) {
+  if (s.verticalInterlace) return false;
+  return (s.useSeparators && s.separatorBlend) || (s.invertOpticalFocus && s.boost > 1);
+}
+
+int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
+  const ProcessSettings& s = job.settings;
+  const JobGeometry& g = job.geometry;
+  const bool vertical = s.verticalInterlace;
+  const StripPlan plan = PlanStrips(s, g);
+  const std::size_t n = static_cast<std::size_t>(g.imageCount);
+  const InterlaceMember member = ChooseMember(s, s.boost);
+
+  if (output.Create(g.OutputWidth(), g.OutputHeight(), g.bitsPerPixel) != 0) {
+    platform::ShowMessage(job.platform, job.owner, kNoOutputMemory, kErrorCaption,
+                          member == InterlaceMember::kEnhanced ? platform::kExclamationOk
+                                                               : platform::kErrorOk);
+    return 1;
+  }
+  output.Lock();
+  auto fail = [&]() {
+    output.Unlock();
+    output.FreeBuffers();
+    return 1;
+  };
+
+  auto progress = job.platform.OpenProgress(job.owner, kProgressLayout);
+  progress->SetRange(kTotalBar, 0, g.imageCount);
+  progress->SetRange(kInputBar, 0, static_cast<int>(plan.strips.size()));
+  job.platform.ClearAbort();
+
+  for (std::size_t i = 0; i < n && i < job.inputs.size(); ++i) {
+    RasterImage& input = job.inputs[i];
+    progress->SetText(kProgressText, input.fileName);
+    progress->SetPosition(kTotalBar, static_cast<int>(i));
+    progress->SetPosition(kInputBar, 0);
+    if (input.LoadPicture(job.plugins) != 0) {
+      platform::ShowMessage(job.platform, job.owner, kErrorProcessing, kErrorCaption,
+                            platform::kErrorOk, input.fileName);
+      job.platform.SelectListRow(static_cast<int>(i));
+      return fail();
+    }
+    input.Lock();
+    const InputSampling sampling = SamplingFor(job, plan, i);
+    std::vector<std::int32_t> alongMemoryRow;
+    if (vertical) {
+      for (std::int32_t ys : sampling.alongSource) alongMemoryRow.push_back(MemoryRowOf(input, ys));
+    }
+    const auto& owned = plan.stripsOf[i];
+    for (std::size_t k = 0; k < owned.size(); ++k) {
+      const std::int32_t c = owned[k];
+      job.platform.Pump();
+      progress->SetPosition(kInputBar, c);
+      const std::int32_t source = sampling.acrossSource[k];
+      if (vertical) {
+        const std::int32_t x = g.marginLeft + c;
+        for (std::int32_t y = 0; y < g.contentHeight; ++y) {
+          output.SetPixel(x, g.marginTop + y,
+                          input.PixelAtPlaced(source, alongMemoryRow[static_cast<std::size_t>(y)]));
+        }
+      } else {
+        const std::int32_t y = g.marginTop + c;
+        const std::int32_t memoryRow = MemoryRowOf(input, source);
+        for (std::int32_t x = 0; x < g.contentWidth; ++x) {
+          output.SetPixel(g.marginLeft + x, y,
+                          input.PixelAtPlaced(sampling.alongSource[static_cast<std::size_t>(x)],
+                                              memoryRow));
+        }
+      }
+      if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner)) {
+        input.Unlock();
+        input.FreeBuffers();
+        return fail();
+      }
+    }
+    input.Unlock();
+    input.FreeBuffers();
+  }
+
+  if (plan.HasSeparators()) {
+    progress->SetText(kProgressText, resources::LoadText(kWritingSeparators));
+    const PackedColour colour = SeparatorColour(s, g);
+    const std::int32_t along = vertical ? g.contentHeight : g.contentWidth;
+    auto at = [&](std::int32_t strip, std::int32_t a) {
+      return vertical ? output.PixelAt(g.marginLeft + strip, g.marginTop + a)
+                      : output.PixelAt(g.marginLeft + a, g.marginTop + strip);
+    };
+    for (const StripPlan::SeparatorRun& run : plan.separatorRuns) {
+      for (std::int32_t a = 0; a < along; ++a) {
+        const PackedColour v =
+            s.separatorBlend ? image::AverageBytes(at(run.before, a), at(run.after, a)) : colour;
+        for (std::int32_t strip = run.first; strip < run.first + run.count; ++strip) {
+          if (vertical) output.SetPixel(g.marginLeft + strip, g.marginTop + a, v);
+          else output.SetPixel(g.marginLeft + a, g.marginTop + strip, v);
+        }
+      }
+    }
+  }
+
+  if (s.alignmentMarks) {
+    progress->SetText(kProgressText, resources::LoadText(kWritingAlignment));
+    PaintMarks(output, g, vertical, g.imageCount, s.boost, s.markDutyPercent);
+  }
+  progress->SetText(kProgressText, resources::LoadText(kSaving));
+  progress->SetPosition(kTotalBar, g.imageCount);
+  output.Unlock();
+  return 0;
+}
+
+int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
+  const ProcessSettings& s = job.settings;
+  const JobGeometry& g = job.geometry;
+  const bool vertical = s.verticalInterlace;
+  const StripPlan plan = PlanStrips(s, g);
+  const std::size_t n = std::min(static_cast<std::size_t>(g.imageCount), job.inputs.size());
+
+  for (std::size_t i = 0; i < n; ++i) {
+    if (job.inputs[i].OpenStream(job.plugins) != 0) {
+      platform::ShowMessage(job.platform, job.owner, kErrorProcessing, kErrorCaption,
+                            platform::kErrorOk, job.inputs[i].fileName);
+      job.platform.SelectListRow(static_cast<int>(i));
+      ReleaseInputs(job.inputs, i + 1);
+      return 1;
+    }
+  }
+  std::vector<InputSampling> sampling;
+  for (std::size_t i = 0; i < n; ++i) sampling.push_back(SamplingFor(job, plan, i));
+
+  auto progress = job.platform.OpenProgress(job.owner, kStreamProgressLayout);
+  progress->SetRange(kTotalBar, 0, g.contentHeight);
+  job.platform.ClearAbort();
+
+  RasterImage& row = sink.Row();
+  const std::int32_t wt = g.OutputWidth();
+  const PackedColour colour = SeparatorColour(s, g);
+  // Vertical bands are fixed per column; horizontal ones change per row.
+  std::vector<PackedColour> columnMarks;
+  if (s.alignmentMarks && vertical) {
+    MarkPattern pattern(g.imageCount, s.boost, s.markDutyPercent, g.marginLeft);
+    for (std::int32_t x = 0; x < wt; ++x) columnMarks.push_back(pattern.Next());
+  }
+  MarkPattern rowMarks(g.imageCount, s.boost, s.markDutyPercent, g.marginTop);
+
+  auto fail = [&]() {
+    ReleaseInputs(job.inputs, n);
+    return 1;
+  };
+  auto writeMarginRows = [&](std::int32_t count) {
+    for (std::int32_t r = 0; r < count; ++r) {
+      const PackedColour rowValue = rowMarks.Next();
+      for (std::int32_t x = 0; x < wt; ++x) {
+        row.SetPixel(x, 0, vertical ? columnMarks[static_cast<std::size_t>(x)] : rowValue);
+      }
+      if (sink.WriteRow() != 0) return false;
+    }
+    return true;
+  };
+  auto fillSideMargins = [&](PackedColour rowValue) {
+    for (std::int32_t x = 0; x < wt; ++x) {
+      if (x >= g.marginLeft && x < g.marginLeft + g.contentWidth) continue;
+      row.SetPixel(x, 0, vertical ? columnMarks[static_cast<std::size_t>(x)] : rowValue);
+    }
+  };
+  auto readFailed = [&](std::size_t i) {
+    platform::ShowMessage(job.platform, job.owner, kErrorProcessing, kErrorCaption,
+                          platform::kErrorOk, job.inputs[i].fileName);
+    job.platform.SelectListRow(static_cast<int>(i));
+    return fail();
+  };
+
+  if (s.alignmentMarks && !writeMarginRows(g.marginTop)) return fail();
+
+  for (std::int32_t y = 0; y < g.contentHeight; ++y) {
+    const PackedColour rowValue = s.alignmentMarks ? rowMarks.Next() : 0;
+    if (vertical) {
+      for (std::size_t i = 0; i < n; ++i) {
+        RasterImage& input = job.inputs[i];
+        if (input.AdvanceToRow(sampling[i].alongSource[static_cast<std::size_t>(y)]) != 0) {
+          return readFailed(i);
+        }
+        const auto& owned = plan.stripsOf[i];
+        for (std::size_t k = 0; k < owned.size(); ++k) {
+          row.SetPixel(g.marginLeft + owned[k], 0, input.PixelInRow(sampling[i].acrossSource[k]));
+        }
+      }
+      for (const StripPlan::SeparatorRun& run : plan.separatorRuns) {
+        const PackedColour v =
+            s.separatorBlend ? image::AverageBytes(row.PixelAt(g.marginLeft + run.before, 0),
+                                                   row.PixelAt(g.marginLeft + run.after, 0))
+                             : colour;
+        for (std::int32_t c = run.first; c < run.first + run.count; ++c) {
+          row.SetPixel(g.marginLeft + c, 0, v);
+        }
+      }
+    } else {
+      const StripPlan::Strip& strip = plan.strips[static_cast<std::size_t>(y)];
+      if (strip.owner == StripPlan::kSeparator) {
+        for (std::int32_t x = 0; x < g.contentWidth; ++x) row.SetPixel(g.marginLeft + x, 0, colour);
+      } else {
+        const std::size_t i = static_cast<std::size_t>(strip.owner);
+        RasterImage& input = job.inputs[i];
+        if (input.AdvanceToRow(ScaleIndex(strip.across, sampling[i].sourceHeight, g.scaleHeight)) != 0) {
+          return readFailed(i);
+        }
+        for (std::int32_t x = 0; x < g.contentWidth; ++x) {
+          row.SetPixel(g.marginLeft + x, 0,
+                       input.PixelInRow(sampling[i].alongSource[static_cast<std::size_t>(x)]));
+        }
+      }
+    }
+    if (s.alignmentMarks) fillSideMargins(rowValue);
+    if (sink.WriteRow() != 0) return fail();
+    job.platform.Pump();
+    progress->SetPosition(kTotalBar, y);
+    if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner)) {
+      return fail();
+    }
+  }
+
+  if (s.alignmentMarks && !writeMarginRows(g.marginBottom)) return fail();
+  progress->SetText(kProgressText, resources::LoadText(kSaving));
+  ReleaseInputs(job.inputs, n);
+  return 0;
+}
+
+}  // namespace vexa::core

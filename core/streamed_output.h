@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The streaming members end to end: the record composed first (it goes out
+// with the file's header), the output TIFF opened, the rows interlaced
+// straight into it and the file closed only when every row is in.
+#pragma once
+
+#include <string>
+
+#include "core/interlacer.h"
+
+namespace vexa::core {
+
+/// Interlaces `job` row by row into a TIFF at `path` (empty: the save dialog
+/// asks). On success `writtenPath` names the file. Failures are reported once
+/// ("Unable to create output image %s!" for the file, the interlacer's own
+/// messages for inputs and aborts) and leave no file behind. 0 or 1.
+int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath);
+
+}  // namespace vexa::core
