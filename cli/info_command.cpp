@@ -1,24 +1,143 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <sys/stat.h>
-
+// vexa-cli info: what the readers see in a picture file, and optionally the
+// picture itself written out unchanged, so a reader can be checked by eye or
+// with any TIFF tool.
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "image/format_plugins.h"
+#include "image/output_tiff.h"
+#include "image/process_record.h"
+#include "image/raster_image.h"
+#include "platform/messages.h"
 
 namespace vexa::cli {
+namespace {
 
-int RunInfo(const Context&, const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fputs("usage: vexa-cli info FILE\n", stderr);
-    return kExitUsage;
+constexpr int kErrorProcessingFile = 155;  // "Cannot Proceed, Error Processing File!\n\n%s"
+constexpr int kErrorCaption = 74;          // "ERROR!"
+constexpr int kCannotCreateOutput = 154;   // "Unable to create output image %s!"
+constexpr double kDumpResolution = 72.0;
+
+const char* KindName(image::FileType type) {
+  switch (type) {
+    case image::FileType::kTiff: return "TIFF";
+    case image::FileType::kGif: return "GIF";
+    case image::FileType::kPcx: return "PCX";
+    case image::FileType::kBmp: return "BMP";
+    case image::FileType::kTarga: return "Targa";
+    case image::FileType::kPng: return "PNG";
+    case image::FileType::kJpeg: return "JPEG";
+    default: return "unrecognised";
   }
-  struct stat st{};
-  if (::stat(args[0].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fprintf(stderr, "Open Error!: Unable to open file file %s!\n", args[0].c_str());
+}
+
+// Writes the block top row first: the plug-ins hand pictures over bottom-up,
+// the writers take the first memory row as the top of the file.
+int Dump(platform::Platform& platform, image::FormatPlugins& plugins, const image::RasterImage& picture,
+         const std::string& out) {
+  const image::PixelBlock& block = picture.block();
+  const std::size_t stride = block.rowStride();
+  const int height = block.height();
+  std::string error;
+  if (block.bitCount() == 32 && !picture.isCmyk) {
+    // RGB with alpha: the plug-in writer would call four bytes CMYK.
+    image::OutputFormat format;
+    format.bits = 32;
+    format.width = block.width();
+    format.height = height;
+    format.xResolution = format.yResolution = kDumpResolution;
+    format.rgbAlpha = true;
+    image::OutputTiff writer;
+    if (writer.Open(out, format) == 0) {
+      for (int y = 0; y < height; ++y) {
+        std::memcpy(writer.image().rows(), block.rows() + stride * static_cast<std::size_t>(height - 1 - y), stride);
+        if (writer.WriteRow() != 0) break;
+      }
+      if (writer.Close() == 0) return kExitOk;
+    }
+    error = writer.lastError();
+  } else {
+    auto library = plugins.Library(image::FileType::kTiff);
+    if (!library) return kExitFailed;
+    if (library->writeTiffFile()) {
+      const std::size_t head = static_cast<std::size_t>(block.rows() - block.data());
+      std::vector<std::uint8_t> flipped(head + stride * static_cast<std::size_t>(height));
+      std::memcpy(flipped.data(), block.data(), head);
+      for (int y = 0; y < height; ++y) {
+        std::memcpy(flipped.data() + head + stride * static_cast<std::size_t>(y),
+                    block.rows() + stride * static_cast<std::size_t>(height - 1 - y), stride);
+      }
+      if (library->writeTiffFile()(out.c_str(), flipped.data(), kDumpResolution, kDumpResolution, 0,
+                                   "Vexa 5.0", "") != 0) {
+        return kExitOk;
+      }
+    }
+  }
+  platform::ShowMessage(platform, platform::Owner{}, kCannotCreateOutput, kErrorCaption,
+                        platform::kErrorOk, error.empty() ? out : out + " (" + error + ")");
+  return kExitFailed;
+}
+
+int RunInfo(const Context& context, const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "--help") {
+    std::puts("usage: vexa-cli info FILE [--dump OUT.tif]\n"
+              "Shows what the format readers see in FILE; --dump writes the picture as read,\n"
+              "top row first, as a TIFF.");
+    return kExitOk;
+  }
+  ArgumentReader reader(args);
+  std::string file, dump;
+  while (!reader.Done()) {
+    if (reader.Flag("--dump")) {
+      if (!reader.Value(dump)) return Usage("info FILE [--dump OUT.tif]");
+    } else if (!reader.Positional(file)) {
+      return Usage("info FILE [--dump OUT.tif]");
+    }
+  }
+  if (file.empty()) return Usage("info FILE [--dump OUT.tif]");
+
+  platform::ConsolePlatform platform(platform::ConsolePolicy{});
+  image::FormatPlugins plugins(platform, ProgramFolderOf(context));
+  image::RasterImage picture;
+  picture.fileName = file;
+  if (picture.LoadPicture(plugins) != 0) {
+    platform::ShowMessage(platform, platform::Owner{}, kErrorProcessingFile, kErrorCaption,
+                          platform::kErrorOk, file);
     return kExitFailed;
   }
-  std::printf("file: %s\nbytes: %lld\n", args[0].c_str(), static_cast<long long>(st.st_size));
+  picture.Lock();
+  const image::PixelBlock& block = picture.block();
+  std::printf("file: %s\n", file.c_str());
+  std::printf("kind: %s\n", KindName(picture.fileType));
+  std::printf("size: %d x %d pixels\n", picture.width, picture.height);
+  std::printf("bits per pixel: %d\n", block.bitCount());
+  if (block.bitCount() <= 8) {
+    std::printf("colour: palette of %u entries\n", block.coloursUsed());
+  } else if (picture.isCmyk) {
+    std::printf("colour: CMYK\n");
+  } else {
+    std::printf("colour: RGB%s\n", picture.hasExtraChannel ? " with alpha" : "");
+  }
+  if (picture.fileType == image::FileType::kTiff) {
+    std::string record;
+    if (image::ReadRecordText(file, record) == 0 && !record.empty()) {
+      std::printf("record: %s\n", record.c_str());
+      image::RasterImage facts;
+      if (image::ReadRecord(file, true, false, facts) == 0) {
+        std::printf("line screen: %g lpi\n", facts.recordLineScreen);
+        std::printf("printed size: %g x %g inch\n", facts.recordWidth, facts.recordHeight);
+      }
+    }
+  }
+  if (!dump.empty()) return Dump(platform, plugins, picture, dump);
   return kExitOk;
 }
 
+const CommandRegistration kInfo("info", RunInfo);
+
+}  // namespace
 }  // namespace vexa::cli

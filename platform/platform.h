@@ -59,12 +59,30 @@ struct FileRequest {
   std::string suggestedName;    ///< initial name (save) or folder
   std::string defaultExtension; ///< added by the save dialog when the user types none
   bool multiple = false;        ///< open: several files may be chosen
+  bool confirmOverwrite = true; ///< save: ask before replacing an existing file
+};
+
+/// What to do about a file a project names that cannot be opened.
+enum class MissingFileAnswer {
+  kSpecifyLocation,      ///< the caller asks for the file with an open-file dialog
+  kLoadAnyway,           ///< keep the row with the name as stored
+  kLoadWithoutChecking,  ///< keep it, and look for no further files in this open
+  kCancel,               ///< stop opening the project
 };
 
 /// A colour chooser request. Colours are 0x00BBGGRR, the packed colour layout.
 struct ColourRequest {
   std::uint32_t initial = 0;
   std::array<std::uint32_t, 16> customColours{};  ///< updated in place when chosen
+};
+
+/// Text rendered for drawing into a picture: one line, 8-bit coverage (0 paper,
+/// 255 full ink), rows top-down, `width` bytes a row with no padding. The top
+/// row is the top of the font's line cell (its ascent above the baseline).
+struct TextBitmap {
+  int width = 0;                       ///< pixels
+  int height = 0;                      ///< rows
+  std::vector<std::uint8_t> coverage;  ///< width × height bytes
 };
 
 /// A modeless progress window opened by layout id (131, 147, 156, 159, 160 ...).
@@ -104,6 +122,22 @@ class Platform {
   /// Lets the desktop handle pending events (a Cancel click raises the abort
   /// flag here). Engines call it after every strip or row.
   virtual void Pump() = 0;
+
+  /// The "Cannot Find File!" question, asked while a project opens for each
+  /// file it names that cannot be opened for reading; `name` is the full
+  /// path looked for. A platform that cannot ask keeps the row as stored.
+  virtual MissingFileAnswer AskMissingFile(Owner owner, const std::string& name) {
+    (void)owner;
+    (void)name;
+    return MissingFileAnswer::kLoadAnyway;
+  }
+
+  /// Renders `text` (UTF-8, one line) in a plain sans-serif face whose
+  /// characters are `pixelHeight` pixels high (the em size, as a font of
+  /// negative height asks for). The default uses FreeType with the face
+  /// fontconfig finds (platform/text/freetype_text.h). False, with `out`
+  /// empty, when no face can be had or the height is not positive.
+  virtual bool RenderText(std::string_view text, int pixelHeight, TextBitmap& out);
 
   /// Marks the list row at `row` (0-based) as the one a message is about.
   virtual void SelectListRow(int row) { (void)row; }

@@ -232,6 +232,8 @@ constexpr CatalogueEntry kBuiltIn[] = {
     {239, "File does not have an alpha channel, switching to alterative trasparency mode.\n\n%s"},
     {240, "Missing alpha channel!"},
     {247, "Out of Memory!"},
+    {260, "Nothing can be processed: the line screen, the output size and the number of images must all be greater than zero!"},
+    {261, "3D jobs cannot be processed by this version yet!"},
 };
 
 constexpr bool IdsAscending() {

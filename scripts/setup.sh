@@ -8,6 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-tools-dev libqt6uitools6 libgl-dev
   libtiff-dev libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
+  libfreetype-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-tools libimage-exiftool-perl poppler-utils fonts-dejavu-core
 )

@@ -139,4 +139,10 @@ void ConsolePlatform::Pump() {
   }
 }
 
+MissingFileAnswer ConsolePlatform::AskMissingFile(Owner, const std::string& name) {
+  // A script cannot pick a replacement; the job itself reports the file if it needs it.
+  std::fprintf(err_, "Cannot Find File!: %s\n", name.c_str());
+  return MissingFileAnswer::kLoadAnyway;
+}
+
 }  // namespace vexa::platform

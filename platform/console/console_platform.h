@@ -38,6 +38,8 @@ class ConsolePlatform : public Platform {
   std::unique_ptr<ProgressWindow> OpenProgress(Owner owner, int layoutId) override;
   /// Turns a Ctrl-C since the last call into the abort flag.
   void Pump() override;
+  /// Says "Cannot Find File!: NAME" and keeps the row as stored.
+  MissingFileAnswer AskMissingFile(Owner owner, const std::string& name) override;
 
  private:
   ConsolePolicy policy_;

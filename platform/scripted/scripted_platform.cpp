@@ -104,4 +104,12 @@ void ScriptedPlatform::Pump() {
   if (onPump_) onPump_(pumpCount_);
 }
 
+MissingFileAnswer ScriptedPlatform::AskMissingFile(Owner, const std::string& name) {
+  missingFiles_.push_back(name);
+  bool cancelled = false;
+  const MissingFileChoice* answer = Next<MissingFileChoice>("missing file", cancelled);
+  if (!answer) return MissingFileAnswer::kCancel;
+  return answer->answer;
+}
+
 }  // namespace vexa::platform

@@ -23,8 +23,12 @@ struct FileAnswer {
 struct ColourAnswer {
   std::uint32_t colour;
 };
+struct MissingFileChoice {
+  MissingFileAnswer answer;
+};
 struct Cancelled {};
-using ScriptedAnswer = std::variant<Button, ChoiceAnswer, FileAnswer, ColourAnswer, Cancelled>;
+using ScriptedAnswer =
+    std::variant<Button, ChoiceAnswer, FileAnswer, ColourAnswer, MissingFileChoice, Cancelled>;
 
 /// One call of a progress window, in the order it happened.
 struct ProgressEvent {
@@ -54,6 +58,8 @@ class ScriptedPlatform : public Platform {
   std::optional<std::uint32_t> ChooseColour(Owner owner, ColourRequest& request) override;
   std::unique_ptr<ProgressWindow> OpenProgress(Owner owner, int layoutId) override;
   void Pump() override;
+  /// Cancelled, or nothing queued, answers kCancel.
+  MissingFileAnswer AskMissingFile(Owner owner, const std::string& name) override;
   void SelectListRow(int row) override { selectedRows_.push_back(row); }
 
   const std::vector<Message>& messages() const { return messages_; }
@@ -61,6 +67,8 @@ class ScriptedPlatform : public Platform {
   const std::vector<FileRequest>& fileRequests() const { return fileRequests_; }
   const std::vector<ProgressEvent>& progress() const { return progress_; }
   const std::vector<int>& selectedRows() const { return selectedRows_; }
+  /// The names the missing-file question was asked about, in order.
+  const std::vector<std::string>& missingFiles() const { return missingFiles_; }
   int pumpCount() const { return pumpCount_; }
   /// Answers still queued: a test that expects every question asked checks it is 0.
   std::size_t pendingAnswers() const { return answers_.size(); }
@@ -79,6 +87,7 @@ class ScriptedPlatform : public Platform {
   std::vector<FileRequest> fileRequests_;
   std::vector<ProgressEvent> progress_;
   std::vector<int> selectedRows_;
+  std::vector<std::string> missingFiles_;
   std::vector<std::string> unanswered_;
   int pumpCount_ = 0;
   ScriptedAnswer current_;

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/job_driver.h"
+
+#include <algorithm>
+
+#include "core/input_preparation.h"
+#include "core/interlacer.h"
+#include "core/job_record.h"
+#include "core/process_setup.h"
+#include "core/resampler.h"
+#include "core/streamed_output.h"
+#include "image/save_picture.h"
+#include "platform/messages.h"
+
+namespace vexa::core {
+namespace {
+
+using image::FileType;
+using image::RasterImage;
+
+constexpr int kErrorCaption = 152;          // "ERROR!"
+constexpr int kObjectsNotHere = 208;        // "3D objects cannot be processed in this type of image!\n\n%s"
+constexpr int kCannotProceedFile = 155;     // "Cannot Proceed, Error Processing File!\n\n%s"
+constexpr int kModesMixed = 158;            // "Cannot Proceed!\n\nRGB and CMYK image modes cannot be mixed!"
+constexpr int kSizeErrorCaption = 21;       // "Image Size Error!"
+constexpr int kTooLarge = 22;               // "The output image is larger than 32k pixels, ..."
+constexpr int kNothingToMake = 260;         // the line screen, size and images must be positive
+constexpr int kNo3DYet = 261;               // 3D jobs are not in this version
+constexpr int kCannotCreate = 24;           // "Unable to create output image %s!"
+constexpr int kCreationCaption = 25;        // "Creation Error!"
+constexpr std::int32_t kMaxSide = 32767;
+
+void Select(JobRequest& r, std::size_t row) { r.platform.SelectListRow(static_cast<int>(row)); }
+
+int Refuse(JobRequest& r, int text, int caption, const std::string& argument = {}) {
+  platform::ShowMessage(r.platform, r.owner, text, caption, platform::kErrorOk, argument);
+  return 1;
+}
+
+// Saves the in-memory picture under `name` (empty: the save dialog) with the
+// record of `recordSettings`. 0, or 1 after reporting the failure.
+int SaveResult(JobRequest& r, const JobGeometry& g, int count, const ProcessSettings& recordSettings,
+               const std::string& name) {
+  const ProcessSettings& s = recordSettings;
+  JobResult& result = r.result;
+  image::SavePictureRequest save;
+  save.multiplier = count * s.boost;
+  save.record = image::ComposeRecord(JobRecord(s, g, InMemoryRecordVariant(s), count));
+  save.fileName = name;
+  save.separations = s.colourSeparations != 0;
+  image::SaveSettings how;
+  how.compression = !s.noCompression;
+  how.invertSeparations = s.invertSeparations != 0;
+  how.resampleOutput = s.resampleOutput != 0;
+  how.resamplePpi = s.resamplePpi;
+  how.metricUnits = s.metricUnits != 0;
+  how.lineScreen = s.lineScreen;
+  if (image::SavePicture(r.plugins, r.owner, result.picture, save, how) == 0) {
+    result.fileName = save.fileName;
+    return 0;
+  }
+  if (!result.picture.failed) return 1;  // the person cancelled the save dialog
+  std::string what = save.fileName.empty() ? name : save.fileName;
+  if (!save.error.empty()) what += " (" + save.error + ")";
+  platform::ShowMessage(r.platform, r.owner, kCannotCreate, kCreationCaption, platform::kErrorOk, what);
+  result.picture.failed = 0;
+  return 1;
+}
+
+// Mode 0: a picture made in memory; 1: the streaming member's file is the
+// result; 2: the picture was resampled after streaming and is written again
+// under the file name already chosen. `recordSettings` are the settings the
+// record tells (without resampling when it failed and the picture was kept).
+int Finish(JobRequest& r, const JobGeometry& g, int count, int mode,
+           const ProcessSettings& recordSettings) {
+  const ProcessSettings& s = r.settings;
+  JobResult& result = r.result;
+  result.count = count;
+  result.geometry = g;
+  if (mode == 2) {
+    result.saveEnabled = true;
+    if (SaveResult(r, g, count, recordSettings, result.fileName) != 0) return 1;
+  } else if (mode == 0 && result.picture.block()) {
+    result.saveEnabled = true;
+    if (s.saveAfterProcessing || !r.outputName.empty()) {
+      // A script asked for exactly this file: a failed save fails the job.
+      if (SaveResult(r, g, count, recordSettings, r.outputName) != 0 && !r.outputName.empty()) return 1;
+    }
+  }
+  const bool rgbJob = g.firstRgbRow != 0 && !s.colourSeparations;
+  result.printEnabled = rgbJob;
+  if (rgbJob && s.printAfterProcessing && r.print) r.print(result);
+  return 0;
+}
+
+}  // namespace
+
+int ListCheck(JobRequest& r, JobGeometry& g) {
+  g.firstRgbRow = g.firstCmykRow = 0;
+  g.bitsPerPixel = 24;
+  g.bytesPerPixel = 3;
+  const bool mode3D = (r.settings.productMode & kMode3D) != 0;
+  for (std::size_t i = 0; i < r.rows.size(); ++i) {
+    RasterImage& row = r.rows[i];
+    if (row.fileName.empty()) continue;
+    const int failedHeader = row.ReadHeader(r.plugins);
+    if (row.fileType == FileType::kSeparatorEntry || row.fileType == FileType::kObjectEntry) {
+      if (!mode3D) {
+        Select(r, i);
+        return Refuse(r, kObjectsNotHere, kErrorCaption, row.fileName);
+      }
+      continue;
+    }
+    if (failedHeader != 0 || row.failed) {
+      Select(r, i);
+      return Refuse(r, kCannotProceedFile, kErrorCaption, row.fileName);
+    }
+    int& first = row.isCmyk ? g.firstCmykRow : g.firstRgbRow;
+    if (first == 0) first = static_cast<int>(i) + 1;
+  }
+  if (g.firstRgbRow != 0 && g.firstCmykRow != 0) {
+    Select(r, static_cast<std::size_t>(std::max(g.firstRgbRow, g.firstCmykRow) - 1));
+    return Refuse(r, kModesMixed, kErrorCaption);
+  }
+  if (g.firstCmykRow != 0) {
+    g.bitsPerPixel = 32;
+    g.bytesPerPixel = 4;
+  }
+  return CheckAspects(r.rows, r.selectedRow, g.firstCmykRow != 0, r.dialogs, g);
+}
+
+bool HoldInMemory(const ProcessSettings& s, const JobGeometry& g, std::vector<RasterImage>& rows,
+                  image::FormatPlugins& plugins) {
+  if (MustStayInMemory(s)) return true;
+  const std::uint64_t bytesPerPixel = g.IsCmyk() ? 4 : 3;
+  std::uint64_t largestWhole = 0, streamed = 0;
+  for (RasterImage& row : rows) {
+    if (row.fileName.empty() || row.fileType == FileType::kSeparatorEntry) continue;
+    largestWhole = std::max(largestWhole, row.MemoryFootprint(plugins, false));
+    streamed += row.MemoryFootprint(plugins, true);
+  }
+  const std::uint64_t inMemory = static_cast<std::uint64_t>(g.OutputHeight()) *
+                                     static_cast<std::uint64_t>(g.OutputWidth()) * bytesPerPixel +
+                                 largestWhole;
+  return inMemory < streamed;
+}
+
+int Dispatch2D(JobRequest& r, JobGeometry& g) {
+  ProcessSettings& s = r.settings;
+  DeriveMargins(s, g);
+  if (g.OutputWidth() > kMaxSide || g.OutputHeight() > kMaxSide) {
+    return Refuse(r, kTooLarge, kSizeErrorCaption);
+  }
+  bool inMemory = HoldInMemory(s, g, r.rows, r.plugins);
+  if (r.engine == EngineChoice::kMemory) inMemory = true;
+  if (r.engine == EngineChoice::kStream && !MustStayInMemory(s)) inMemory = false;
+
+  InterlaceJob job{s, g, r.rows, r.platform, r.plugins, r.owner};
+  ResampleJob resample{s, g, r.platform, r.plugins, r.owner};
+  ProcessSettings told = s;  // what the record will say
+  r.result = JobResult{};
+  if (inMemory) {
+    if (InterlaceInMemory(job, r.result.picture) != 0) return 1;
+    if (s.resampleOutput &&
+        ResampleAfterInMemoryJob(resample, r.result.picture) == ResampleOutcome::kKeptUnresampled) {
+      told.resampleOutput = 0;
+    }
+    return Finish(r, g, g.imageCount, 0, told);
+  }
+  std::string written;
+  if (InterlaceToFile(job, r.outputName, written) != 0) return 1;
+  r.result.fileName = written;
+  int mode = 1;
+  if (s.resampleOutput) {
+    const StreamedResampleResult resampled = ResampleAfterStreamingJob(resample, r.result.picture, written);
+    mode = resampled.finishMode;
+    if (resampled.outcome == ResampleOutcome::kKeptUnresampled) told.resampleOutput = 0;
+  }
+  return Finish(r, g, g.imageCount, mode, told);
+}
+
+int Process(JobRequest& r) {
+  ProcessSettings& s = r.settings;
+  const std::int32_t n = static_cast<std::int32_t>(r.rows.size());
+  s.boost = 1;
+  if (n == 0) return Refuse(r, kNothingToMake, kSizeErrorCaption);
+  JobGeometry g;
+  if (ListCheck(r, g) != 0) return 1;
+  if (s.productMode & kMode3D) return Refuse(r, kNo3DYet, kErrorCaption);
+
+  ProcessSetup setup(s, n, g, PreparationRowOf(g, InputSizesDiffer(r.rows)));
+  if (!r.dialogs.ConfirmProcessSetup(setup)) return 1;
+  setup.Store(s, g);
+  if (!(s.lineScreen > 0) || !(s.outputWidth > 0) || !(s.outputHeight > 0)) {
+    return Refuse(r, kNothingToMake, kSizeErrorCaption);
+  }
+  g.pixelsPerUnit = n * s.lineScreen;
+  s.boost = ChooseEnhancement(s, r.rows, n, 0, r.dialogs);
+  DeriveGeometry(s, n, s.boost, g);
+  if (g.contentWidth < 1 || g.contentHeight < 1) return Refuse(r, kNothingToMake, kSizeErrorCaption);
+  if (g.contentWidth > kMaxSide || g.contentHeight > kMaxSide) {
+    return Refuse(r, kTooLarge, kSizeErrorCaption);
+  }
+  if (PlaceInputs(r.rows, s, g, r.plugins, r.dialogs) != 0) return 1;
+  return Dispatch2D(r, g);
+}
+
+}  // namespace vexa::core
