@@ -3,7 +3,10 @@
 add_library(vexa_build_flags INTERFACE)
 target_compile_options(vexa_build_flags INTERFACE -Wall -Wextra -Wpedantic
   # Aggregates here give every member a default; naming the rest adds nothing.
-  -Wno-missing-field-initializers)
+  -Wno-missing-field-initializers
+  # Pixel sizes are floor(x + 0.4999) evaluated exactly as written: a fused
+  # multiply-add would round differently and move a size by a pixel.
+  -ffp-contract=off)
 if(VEXA_SANITIZE)
   target_compile_options(vexa_build_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

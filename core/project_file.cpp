@@ -39,6 +39,7 @@ constexpr int kErrorCaption = 74;  // "ERROR!"
 constexpr std::size_t kChildGrowth = 20;
 
 constexpr std::size_t kNameField = 512;
+constexpr int kNameTooLong = 262;  // the name is longer than a project can hold
 constexpr std::size_t kChildCountOffset = 540;
 
 using RowRecord = std::array<std::uint8_t, kRowRecordSize>;
@@ -79,15 +80,21 @@ bool NamesNoFile(std::string_view name) {
   return type == image::FileType::kSeparatorEntry || type == image::FileType::kObjectEntry;
 }
 
+// The name as the project stores it: relative (":*:" and the rest) inside
+// the project's folder.
+std::string StoredName(const std::string& fileName, std::string_view folder) {
+  // An empty folder (a bare project file name) is a prefix of everything and
+  // would make absolute names relative.
+  if (!folder.empty() && !NamesNoFile(fileName) && fileName.starts_with(folder)) {
+    return std::string(kRelativeMarker) + fileName.substr(folder.size());
+  }
+  return fileName;
+}
+
 RowRecord EncodeRow(const image::RasterImage& row, std::string_view folder,
                     std::uint32_t childCount) {
   RowRecord record{};
-  std::string name = row.fileName;
-  // An empty folder (a bare project file name) is a prefix of everything and
-  // would make absolute names relative.
-  if (!folder.empty() && !NamesNoFile(name) && name.starts_with(folder)) {
-    name = std::string(kRelativeMarker) + name.substr(folder.size());
-  }
+  const std::string name = StoredName(row.fileName, folder);
   // The field keeps its terminating NUL.
   std::memcpy(record.data(), name.data(), std::min(name.size(), kNameField - 1));
   VisitRowFields(row, [&](std::size_t offset, std::size_t width, auto field) {
@@ -292,6 +299,19 @@ int SaveProject(platform::Platform& platform, platform::Owner owner, const std::
     platform::ShowMessage(platform, owner, textId, kSaveCaption, platform::kErrorOk, path);
     return 1;
   };
+
+  // A name the 512-byte field cannot hold is refused, never cut: a cut name
+  // would open another file, or none, next time.
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const image::RasterImage& row = list[i];
+    for (std::size_t c = 0; c <= row.children.size(); ++c) {
+      const std::string& name = c == 0 ? row.fileName : row.children[c - 1].fileName;
+      if (StoredName(name, folder).size() > kNameField - 1) {
+        platform::ShowMessage(platform, owner, kNameTooLong, kSaveCaption, platform::kErrorOk, name);
+        return 1;
+      }
+    }
+  }
 
   ReplacementFile file(path);
   if (!file.IsOpen()) return fail(kCreateFailed);

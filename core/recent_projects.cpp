@@ -85,7 +85,7 @@ int RecentProjects::SaveRecentProjects(std::string_view folder) const {
     if (i < entries_.size() && entries_[i].find_first_of("\r\n") == std::string::npos) {
       text += entries_[i];
     }
-    text += '\n';
+    text += "\r\n";  // the file has always had CR LF line ends
   }
 
   if (!folder.empty()) {

@@ -238,18 +238,14 @@ std::vector<PassTap> BuildWeightTable(std::int32_t source, std::int32_t destinat
       tap.weight[static_cast<std::size_t>(k)] = SplineWeight(Wide{r} + (1 - k) * Wide{a}, Wide{a});
       sum += tap.weight[static_cast<std::size_t>(k)];
     }
-    // Truncation loses up to 3/256. Handing it to the tap nearest the
-    // position keeps flat areas flat and mirrored phases mirrored; at the
-    // midpoint the two middle taps are equal and the shortfall is even.
-    const int shortfall = kWeightUnit - sum;
-    if (2 * r < a) {
-      tap.weight[1] = static_cast<std::int16_t>(tap.weight[1] + shortfall);
-    } else if (2 * r > a) {
-      tap.weight[2] = static_cast<std::int16_t>(tap.weight[2] + shortfall);
-    } else {
-      tap.weight[1] = static_cast<std::int16_t>(tap.weight[1] + shortfall / 2);
-      tap.weight[2] = static_cast<std::int16_t>(tap.weight[2] + shortfall - shortfall / 2);
+    // Truncation loses up to 3/256, and every pass would darken the picture
+    // (paper white 255 printing as 253). The largest tap (the first of equal
+    // ones) takes the remainder so the four weights sum to exactly 256.
+    std::size_t largest = 0;
+    for (std::size_t k = 1; k < 4; ++k) {
+      if (tap.weight[k] > tap.weight[largest]) largest = k;
     }
+    tap.weight[largest] = static_cast<std::int16_t>(tap.weight[largest] + (kWeightUnit - sum));
   }
   return table;
 }

@@ -234,6 +234,7 @@ constexpr CatalogueEntry kBuiltIn[] = {
     {247, "Out of Memory!"},
     {260, "Nothing can be processed: the line screen, the output size and the number of images must all be greater than zero!"},
     {261, "3D jobs cannot be processed by this version yet!"},
+    {262, "Unable to save the project: this file name is longer than a project can hold (511 characters)!\n\n%s"},
 };
 
 constexpr bool IdsAscending() {

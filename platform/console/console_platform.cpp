@@ -106,7 +106,16 @@ Button ConsolePlatform::ShowMessageBox(Owner, const Message& message) {
 
 std::optional<int> ConsolePlatform::Choose(Owner, const ChoiceRequest& request) {
   auto it = policy_.choices.find(request.dialogId);
-  if (it != policy_.choices.end()) return it->second;
+  if (it != policy_.choices.end()) {
+    const int last = static_cast<int>(request.options.size()) - 1;
+    if (last >= 0 && it->second > last) {
+      // A level above the highest offered takes the highest, and says so.
+      std::fprintf(err_, "%s: choice %d is not offered, using %d\n", request.title.c_str(),
+                   it->second + 1, last + 1);
+      return last;
+    }
+    return it->second;
+  }
   auto flag = policy_.choiceFlags.find(request.dialogId);
   std::fprintf(err_, "%s: an answer is needed", request.title.c_str());
   if (flag != policy_.choiceFlags.end()) std::fprintf(err_, " (give %s)", flag->second.c_str());

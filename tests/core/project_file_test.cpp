@@ -523,6 +523,31 @@ TEST_F(ProjectMissingFiles, AFailedListRefreshEndsReadingButCompletesTheOpen) {
 
 // ---- Saving that cannot complete ----------------------------------------------
 
+TEST_F(ProjectFileTest, ANameLongerThanTheFieldIsRefusedNotCut) {
+  testing::TempFolder jobs;
+  const std::string path = jobs.File("job.vpf");
+  image::ImageList earlier;
+  Add(earlier, Row("*a"));
+  ASSERT_EQ(Save(path, earlier), 0);
+  const auto before = fs::file_size(path);
+
+  // Inside the folder the stored name is relative and fits; outside it does not.
+  const std::string inside = jobs.File(std::string(500, 'a') + ".tif");
+  const std::string outside = "/elsewhere/" + std::string(500, 'b') + ".tif";
+  image::ImageList fits, tooLong;
+  Add(fits, Row(inside));
+  Add(tooLong, Row(inside));
+  Add(tooLong, Row(outside));
+  EXPECT_EQ(Save(path, fits), 0);
+  ASSERT_EQ(Save(path, earlier), 0);
+  EXPECT_EQ(Save(path, tooLong), 1);
+  ASSERT_EQ(platform_.messages().size(), 1u);
+  EXPECT_EQ(platform_.messages()[0].textId, 262);
+  EXPECT_EQ(platform_.messages()[0].caption, "Error saving project");
+  EXPECT_NE(platform_.messages()[0].text.find(outside), std::string::npos);
+  EXPECT_EQ(fs::file_size(path), before);  // the previous project stays as it was
+}
+
 TEST_F(ProjectFileTest, AMissingFolderReportsAndWritesNothing) {
   testing::TempFolder jobs;
   image::ImageList rows;

@@ -70,7 +70,7 @@ TEST(RecentProjects, ATenthProjectDropsTheOldestAndTheFileHasNineFullLines) {
 
   ASSERT_EQ(recent.SaveRecentProjects(folder.path() + "/"), 0);
   std::string expected;
-  for (int i = 2; i <= 10; ++i) expected += "/j/p" + std::to_string(i) + ".v3d\n";
+  for (int i = 2; i <= 10; ++i) expected += "/j/p" + std::to_string(i) + ".v3d\r\n";
   EXPECT_EQ(ReadText(folder.File("HIST.dat")), expected);
 }
 
@@ -78,7 +78,8 @@ TEST(RecentProjects, TwoProjectsSaveAsSevenEmptyLinesThenOlderThenNewer) {
   testing::TempFolder folder;
   RecentProjects recent = WithPaths({"/j/old.vpf", "/j/new.vpf"});
   ASSERT_EQ(recent.SaveRecentProjects(folder.path() + "/"), 0);
-  EXPECT_EQ(ReadText(folder.File("HIST.dat")), "\n\n\n\n\n\n\n/j/old.vpf\n/j/new.vpf\n");
+  EXPECT_EQ(ReadText(folder.File("HIST.dat")),
+            "\r\n\r\n\r\n\r\n\r\n\r\n\r\n/j/old.vpf\r\n/j/new.vpf\r\n");
   // Only HIST.dat is left behind: the temporary file became it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                           std::filesystem::directory_iterator()),
@@ -94,14 +95,15 @@ TEST(RecentProjects, SavingCreatesTheSettingsFolderAndReplacesTheOldFile) {
   std::string settings = folder.File("config/vexa/");
   ASSERT_EQ(WithPaths({"/j/a.vpf"}).SaveRecentProjects(settings), 0);
   ASSERT_EQ(WithPaths({"/j/b.vpf"}).SaveRecentProjects(settings), 0);
-  EXPECT_EQ(ReadText(settings + "HIST.dat"), "\n\n\n\n\n\n\n\n/j/b.vpf\n");
+  EXPECT_EQ(ReadText(settings + "HIST.dat"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n/j/b.vpf\r\n");
 }
 
 TEST(RecentProjects, APathWithALineEndIsGivenUpRatherThanShiftTheLines) {
   testing::TempFolder folder;
   RecentProjects recent = WithPaths({"/j/a.vpf", "/j/odd\nname.vpf", "/j/b.vpf"});
   ASSERT_EQ(recent.SaveRecentProjects(folder.path() + "/"), 0);
-  EXPECT_EQ(ReadText(folder.File("HIST.dat")), "\n\n\n\n\n\n/j/a.vpf\n\n/j/b.vpf\n");
+  EXPECT_EQ(ReadText(folder.File("HIST.dat")),
+            "\r\n\r\n\r\n\r\n\r\n\r\n/j/a.vpf\r\n\r\n/j/b.vpf\r\n");
 }
 
 TEST(RecentProjects, PlacesThatCannotTakeTheFileFailSilently) {
