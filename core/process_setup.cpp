@@ -4,6 +4,13 @@
 #include "core/pixel_math.h"
 
 namespace vexa::core {
+namespace {
+
+// Colour separations uncheck the resample box, so a resample flag left in the
+// copy counts for nothing (Store drops it the same way).
+bool Resampling(const ProcessSettings& s) { return s.resampleOutput && !s.colourSeparations; }
+
+}  // namespace
 
 PreparationRow PreparationRowOf(const JobGeometry& g, bool inputSizesDiffer) {
   if (g.quickCrop) return PreparationRow::kQuickCrop;
@@ -26,7 +33,9 @@ ProcessSetup::ProcessSetup(const ProcessSettings& settings, std::int32_t imageCo
       cropInputs_(row == PreparationRow::kQuickCrop ||
                   (row == PreparationRow::kDistortOrSameSize && analysis.cropToCommon)),
       distortChosen_(analysis.distortImages) {
-  if (preserveAspect_ && showsInputSize()) Fit();
+  // Every row fits except the one whose boxes are both fixed; a row that shows
+  // "-NA-" still fits to the common input size.
+  if (preserveAspect_ && row_ != PreparationRow::kDistortOrSameSize) Fit();
 }
 
 bool ProcessSetup::cropBoxEnabled() const { return row_ == PreparationRow::kSizesDiffer; }
@@ -75,19 +84,19 @@ void ProcessSetup::OutputFromInputSize() {
 }
 
 std::int32_t ProcessSetup::PreviewWidth() const {
-  if (settings_.resampleOutput) return PixelSize(width_ * settings_.resamplePpi);
+  if (Resampling(settings_)) return PixelSize(width_ * settings_.resamplePpi);
   const int k = settings_.useSeparators ? settings_.separatorRatio + 1 : 1;
   return PixelSize(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * width_);
 }
 
 std::int32_t ProcessSetup::PreviewHeight() const {
-  if (settings_.resampleOutput) return PixelSize(height_ * settings_.resamplePpi);
+  if (Resampling(settings_)) return PixelSize(height_ * settings_.resamplePpi);
   const int k = settings_.useSeparators ? settings_.separatorRatio + 1 : 1;
   return PixelSize(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * height_);
 }
 
 std::optional<double> ProcessSetup::ResampleWarningMinimum() const {
-  if (!settings_.resampleOutput) return std::nullopt;
+  if (!Resampling(settings_)) return std::nullopt;
   const int r = settings_.useSeparators ? settings_.separatorRatio + 2 : 1;
   const double minimum = imageCount_ * r * StoredLineScreen(settings_, lineScreen_);
   if (settings_.resamplePpi < minimum) return minimum;

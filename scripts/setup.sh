@@ -10,7 +10,7 @@ PACKAGES=(
   libtiff-dev libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtiff-tools libimage-exiftool-perl poppler-utils fonts-dejavu-core
+  libtiff-tools libimage-exiftool-perl imagemagick poppler-utils fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,461 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/job_driver.h"
+#include "image/process_record.h"
+#include "platform/scripted/scripted_platform.h"
+#include "tests/support/fixture_images.h"
+
+namespace vexa::core {
+namespace {
+
+namespace fs = std::filesystem;
+using image::PackedColour;
+using image::PackRgb;
+using image::RasterImage;
+using platform::Button;
+using platform::Cancelled;
+using platform::ChoiceAnswer;
+using platform::FileAnswer;
+using testing::TempFolder;
+
+PackedColour InputPixel(int image, int x, int y) {
+  return PackRgb(static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 3),
+                 static_cast<std::uint8_t>(40 + image * 80));
+}
+
+enum class Kind { kRgbTiff, kCmykTiff, kRgbBmp, kUnreadable, kSeparator };
+
+// Runs whole Process commands against a scripted person. The job is 2 × 1 in
+// at 10 lpi; inputs of 20 × 10 give each image exactly the pixels it needs.
+class JobDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ApplyDefaults(settings_);
+    settings_.productMode = kModeLenticular;  // the defaults are a 3D mode
+    settings_.lineScreen = settings_.lineScreenY = 10;
+    settings_.outputWidth = 2;
+    settings_.outputHeight = 1;
+    settings_.saveAfterProcessing = 0;
+    settings_.printAfterProcessing = 0;
+  }
+
+  void Add(Kind kind, int width = 20, int height = 10) {
+    const int i = static_cast<int>(rows_.size());
+    auto pixel = [i](int x, int y) { return InputPixel(i, x, y); };
+    std::string name;
+    switch (kind) {
+      case Kind::kRgbTiff:
+        name = folder_.File("in" + std::to_string(i) + ".tif");
+        testing::WriteRgbTiff(name, width, height, pixel);
+        break;
+      case Kind::kCmykTiff:
+        name = folder_.File("in" + std::to_string(i) + ".tif");
+        testing::WriteCmykTiff(name, width, height, [](int x, int y) {
+          return static_cast<std::uint32_t>(x | (y << 8) | (100 << 16) | (20 << 24));
+        });
+        break;
+      case Kind::kRgbBmp:
+        name = folder_.File("in" + std::to_string(i) + ".bmp");
+        testing::WriteRgbBmp(name, width, height, pixel);
+        break;
+      case Kind::kUnreadable:
+        name = folder_.File("in" + std::to_string(i) + ".tif");
+        std::ofstream(name) << "no picture in here";
+        break;
+      case Kind::kSeparator:
+        name = "*separator";
+        break;
+    }
+    RasterImage row;
+    row.fileName = name;
+    rows_.push_back(std::move(row));
+  }
+
+  int Run(EngineChoice engine = EngineChoice::kMemory) {
+    JobRequest request{settings_, rows_, selected_, platform_, plugins_, dialogs_, result_};
+    request.engine = engine;
+    request.print = [this](JobResult& printed) {
+      ++prints_;
+      printedCount_ = printed.count;
+    };
+    return Process(request);
+  }
+
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  std::vector<int> ChoiceIds() const {
+    std::vector<int> ids;
+    for (const auto& c : platform_.choices()) ids.push_back(c.dialogId);
+    return ids;
+  }
+
+  TempFolder folder_;
+  platform::ScriptedPlatform platform_;
+  image::FormatPlugins plugins_{platform_, std::string(VEXA_BIN_DIR) + "/"};
+  PlatformJobDialogs dialogs_{platform_, platform::Owner{}, true};
+  ProcessSettings settings_{};
+  std::vector<RasterImage> rows_;
+  int selected_ = 0;
+  JobResult result_;
+  int prints_ = 0;
+  int printedCount_ = -1;
+};
+
+TEST_F(JobDriver, CancelInProcessSetupProcessesNothing) {
+  Add(Kind::kRgbTiff);
+  Add(Kind::kRgbTiff);
+  settings_.saveAfterProcessing = 1;
+  const std::set<std::string> before = Files();
+  platform_.Answer(ChoiceAnswer{1});  // "Ca&ncel"
+
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(ChoiceIds(), std::vector<int>{kProcessSetupDialog});
+  EXPECT_TRUE(platform_.progress().empty());
+  EXPECT_TRUE(platform_.fileRequests().empty());
+  EXPECT_TRUE(platform_.messages().empty());
+  EXPECT_EQ(result_.count, 0);
+  EXPECT_FALSE(result_.picture.block());
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(settings_.boost, 1);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::vector<Kind> rows;
+  int textId;
+  int selectedRow;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JobDriverRefusals : public JobDriver, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(JobDriverRefusals, ReportOnceSelectTheRowAndAskNothing) {
+  const RefusalCase& c = GetParam();
+  for (Kind kind : c.rows) Add(kind);
+  settings_.boost = 5;  // every job starts from no enhancement
+
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(settings_.boost, 1);
+  ASSERT_EQ(platform_.messages().size(), 1u);
+  const platform::Message& shown = platform_.messages()[0];
+  EXPECT_EQ(shown.textId, c.textId);
+  EXPECT_EQ(shown.caption, "ERROR!");
+  EXPECT_EQ(shown.flags, platform::kErrorOk);
+  if (c.textId != 158) {  // the others name the row's file
+    EXPECT_NE(shown.text.find(rows_[static_cast<std::size_t>(c.selectedRow)].fileName),
+              std::string::npos);
+  }
+  EXPECT_EQ(platform_.selectedRows(), std::vector<int>{c.selectedRow});
+  EXPECT_TRUE(platform_.choices().empty());
+  EXPECT_TRUE(platform_.progress().empty());
+  EXPECT_EQ(result_.count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ListCheck, JobDriverRefusals,
+    ::testing::Values(
+        RefusalCase{"rgb_then_cmyk", {Kind::kRgbTiff, Kind::kCmykTiff}, 158, 1},
+        RefusalCase{"cmyk_then_rgb", {Kind::kCmykTiff, Kind::kRgbTiff}, 158, 1},
+        RefusalCase{"later_first_rgb", {Kind::kCmykTiff, Kind::kCmykTiff, Kind::kRgbTiff}, 158, 2},
+        RefusalCase{"later_first_cmyk",
+                    {Kind::kRgbTiff, Kind::kRgbTiff, Kind::kCmykTiff, Kind::kRgbTiff},
+                    158,
+                    2},
+        RefusalCase{"unreadable_row", {Kind::kRgbTiff, Kind::kUnreadable, Kind::kRgbTiff}, 155, 1},
+        // Rows are checked one by one before the colour models are compared.
+        RefusalCase{
+            "unreadable_after_mixed", {Kind::kRgbTiff, Kind::kCmykTiff, Kind::kUnreadable}, 155, 2},
+        RefusalCase{"separator_in_2d", {Kind::kRgbTiff, Kind::kSeparator, Kind::kRgbTiff}, 208, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobDriver, SeparatorsWithoutEnhancementRunTheSeparatedMember) {
+  Add(Kind::kRgbTiff);
+  Add(Kind::kRgbTiff);
+  settings_.useSeparators = 1;
+  settings_.separatorRatio = 2;
+  settings_.separatorColourRgb = 0x123456;
+  platform_.Answer(ChoiceAnswer{0});
+
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(ChoiceIds(), std::vector<int>{kProcessSetupDialog});  // no enhancement question
+  EXPECT_EQ(settings_.boost, 3);
+  // 2 images × 3 strips per lenticule at 20 lenticules: 120 × 60.
+  EXPECT_EQ(result_.geometry.contentWidth, 120);
+  EXPECT_EQ(result_.geometry.contentHeight, 60);
+  ASSERT_TRUE(result_.picture.block());
+  result_.picture.Lock();
+  ASSERT_EQ(result_.picture.width, 120);
+  // Under every lenticule: image 0, image 0, separator, image 1, image 1, separator.
+  for (int x = 0; x < 120; ++x) {
+    const bool separator = x % 3 == 2;
+    for (int y = 0; y < 60; y += 13) {
+      const PackedColour got = result_.picture.PixelAt(x, y);
+      if (separator) {
+        EXPECT_EQ(got, 0x123456u) << x << "," << y;
+      } else {
+        EXPECT_NE(got, 0x123456u) << x << "," << y;
+        EXPECT_EQ(got >> 16, 40u + (x % 6 < 3 ? 0u : 80u)) << x << "," << y;
+      }
+    }
+  }
+  result_.picture.Unlock();
+  EXPECT_EQ(result_.count, 2);
+}
+
+TEST_F(JobDriver, ResampleWarningAnsweredNoReopensTheSetup) {
+  Add(Kind::kRgbTiff);
+  Add(Kind::kRgbTiff);
+  settings_.resampleOutput = 1;
+  settings_.resamplePpi = 15;  // below N × 10 = 20
+  platform_.Answer(ChoiceAnswer{0});
+  platform_.Answer(Button::kNo);
+  platform_.Answer(ChoiceAnswer{0});
+  platform_.Answer(Button::kYes);
+
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(ChoiceIds(), (std::vector<int>{kProcessSetupDialog, kProcessSetupDialog}));
+  ASSERT_EQ(platform_.messages().size(), 2u);
+  for (const platform::Message& warning : platform_.messages()) {
+    EXPECT_EQ(warning.caption, "Resample Warning!");
+    EXPECT_EQ(warning.flags, platform::kExclamationYesNo);
+    EXPECT_NE(warning.text.find("Minimum recommended resample DPI is 20."), std::string::npos);
+  }
+  // Resampled to 15 pixels per inch: 30 × 15.
+  ASSERT_TRUE(result_.picture.block());
+  EXPECT_EQ(result_.picture.width, 30);
+  EXPECT_EQ(result_.picture.height, 15);
+  EXPECT_EQ(platform_.pendingAnswers(), 0u);
+}
+
+TEST_F(JobDriver, ResampleWarningAnsweredNoThenCancelStops) {
+  Add(Kind::kRgbTiff);
+  Add(Kind::kRgbTiff);
+  settings_.resampleOutput = 1;
+  settings_.resamplePpi = 15;
+  platform_.Answer(ChoiceAnswer{0});
+  platform_.Answer(Button::kNo);
+  platform_.Answer(ChoiceAnswer{1});
+
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform_.messages().size(), 1u);
+  EXPECT_TRUE(platform_.progress().empty());
+  EXPECT_EQ(result_.count, 0);
+}
+
+struct MemoryCase {
+  const char* name;
+  Kind kind;
+  int width, height;
+  bool vertical, separators, blend;
+  bool inMemory;
+};
+void PrintTo(const MemoryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JobDriverMemoryTest : public JobDriver, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(JobDriverMemoryTest, HoldsInMemoryOnlyWhenThatNeedsLess) {
+  const MemoryCase& c = GetParam();
+  Add(c.kind, c.width, c.height);
+  Add(c.kind, c.width, c.height);
+  for (RasterImage& row : rows_) ASSERT_EQ(row.ReadHeader(plugins_), 0);
+  settings_.verticalInterlace = c.vertical;
+  settings_.useSeparators = c.separators;
+  settings_.separatorBlend = c.blend;
+  JobGeometry g;
+  DeriveGeometry(settings_, 2, 1, g);
+  DeriveMargins(settings_, g);
+  ASSERT_EQ(g.OutputWidth() * g.OutputHeight(), 800);  // 2400 bytes of output
+  EXPECT_EQ(HoldInMemory(settings_, g, rows_, plugins_), c.inMemory);
+}
+
+// Streamed, a TIFF needs one row and any other file its whole picture; in
+// memory, the output plus the largest input. Equal needs stream.
+INSTANTIATE_TEST_SUITE_P(
+    Needs, JobDriverMemoryTest,
+    ::testing::Values(
+        MemoryCase{"tiff_streams", Kind::kRgbTiff, 20, 10, true, false, false, false},
+        MemoryCase{"small_bmp_job_in_memory", Kind::kRgbBmp, 80, 40, true, false, false, true},
+        MemoryCase{"equal_needs_stream", Kind::kRgbBmp, 40, 20, true, false, false, false},
+        MemoryCase{"one_row_more_in_memory", Kind::kRgbBmp, 40, 21, true, false, false, true},
+        MemoryCase{"horizontal_blended_separators", Kind::kRgbTiff, 20, 10, false, true, true,
+                   true},
+        MemoryCase{"horizontal_fixed_separators", Kind::kRgbTiff, 20, 10, false, true, false,
+                   false},
+        MemoryCase{"vertical_blended_separators", Kind::kRgbTiff, 20, 10, true, true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobDriver, ATiffJobStreamsToTheFileItAsksFor) {
+  Add(Kind::kRgbTiff);
+  Add(Kind::kRgbTiff);
+  const std::string out = folder_.File("streamed.tif");
+  platform_.Answer(ChoiceAnswer{0});
+  platform_.Answer(FileAnswer{{out}});
+
+  ASSERT_EQ(Run(EngineChoice::kAuto), 0);
+  EXPECT_EQ(platform_.fileRequests().size(), 1u);
+  EXPECT_FALSE(result_.picture.block());
+  EXPECT_EQ(result_.fileName, out);
+  EXPECT_EQ(result_.count, 2);
+  EXPECT_FALSE(result_.saveEnabled);  // the file already is the result
+  std::string record;
+  ASSERT_EQ(image::ReadRecordText(out, record), 0);
+  EXPECT_EQ(record, "FINAL: IMAGES=2 BOOST=1 LPI=10 X=2inch Y=1inch LPI=10 VERT SEP=0");
+}
+
+TEST_F(JobDriver, ASmallBmpJobStaysInMemory) {
+  Add(Kind::kRgbBmp, 80, 40);
+  Add(Kind::kRgbBmp, 80, 40);
+  platform_.Answer(ChoiceAnswer{0});
+  platform_.Answer(ChoiceAnswer{0});  // "No Boost"
+
+  ASSERT_EQ(Run(EngineChoice::kAuto), 0);
+  EXPECT_EQ(ChoiceIds(), (std::vector<int>{kProcessSetupDialog, kEnhancementDialog}));
+  EXPECT_EQ(settings_.boost, 1);
+  ASSERT_TRUE(result_.picture.block());
+  EXPECT_EQ(result_.picture.width, 40);
+  EXPECT_EQ(result_.picture.height, 20);
+  EXPECT_TRUE(platform_.fileRequests().empty());  // saving after processing is off
+  EXPECT_TRUE(result_.saveEnabled);
+  EXPECT_TRUE(result_.fileName.empty());
+}
+
+TEST_F(JobDriver, SaveAfterProcessingAsksAndWritesTheRecord) {
+  Add(Kind::kRgbTiff);
+  Add(Kind::kRgbTiff);
+  settings_.saveAfterProcessing = 1;
+  const std::string out = folder_.File("result.tif");
+  platform_.Answer(ChoiceAnswer{0});
+  platform_.Answer(FileAnswer{{out}});
+
+  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(platform_.fileRequests().size(), 1u);
+  EXPECT_EQ(result_.fileName, out);
+  EXPECT_TRUE(result_.saveEnabled);
+  EXPECT_TRUE(result_.printEnabled);
+  std::string record;
+  ASSERT_EQ(image::ReadRecordText(out, record), 0);
+  EXPECT_EQ(record, "FINAL: IMAGES=2 BOOST=1 LPI=10 X=2inch Y=1inch LPI=10 VERT SEP=2");
+
+  // The file holds the picture the result keeps.
+  RasterImage back;
+  back.fileName = out;
+  ASSERT_EQ(back.OpenStream(plugins_), 0);
+  ASSERT_EQ(back.width, 40);
+  ASSERT_EQ(back.height, 20);
+  result_.picture.Lock();
+  int differing = 0;
+  for (int y = 0; y < 20; ++y) {
+    ASSERT_EQ(back.AdvanceToRow(y), 0);
+    for (int x = 0; x < 40; ++x) differing += back.PixelInRow(x) != result_.picture.PixelAt(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(JobDriver, ACancelledSaveStillLeavesTheResult) {
+  Add(Kind::kRgbTiff);
+  Add(Kind::kRgbTiff);
+  settings_.saveAfterProcessing = 1;
+  const std::set<std::string> before = Files();
+  platform_.Answer(ChoiceAnswer{0});
+  platform_.Answer(Cancelled{});
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform_.fileRequests().size(), 1u);
+  EXPECT_TRUE(platform_.messages().empty());
+  EXPECT_EQ(result_.count, 2);
+  EXPECT_TRUE(result_.fileName.empty());
+  EXPECT_TRUE(result_.saveEnabled);
+  EXPECT_EQ(Files(), before);
+}
+
+struct PrintCase {
+  const char* name;
+  Kind kind;
+  bool colourSeparations;
+  bool printAfter;
+  bool printEnabled;
+  int prints;
+};
+void PrintTo(const PrintCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JobDriverPrint : public JobDriver, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(JobDriverPrint, PrintsOnlyRgbResultsWithoutSeparations) {
+  const PrintCase& c = GetParam();
+  Add(c.kind);
+  Add(c.kind);
+  settings_.colourSeparations = c.colourSeparations;
+  settings_.printAfterProcessing = c.printAfter;
+  platform_.Answer(ChoiceAnswer{0});
+
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(result_.count, 2);
+  EXPECT_EQ(result_.printEnabled, c.printEnabled);
+  EXPECT_EQ(prints_, c.prints);
+  if (c.prints) {
+    EXPECT_EQ(printedCount_, 2);  // the finished result is what prints
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Finish, JobDriverPrint,
+    ::testing::Values(PrintCase{"rgb_print_after", Kind::kRgbTiff, false, true, true, 1},
+                      PrintCase{"rgb_no_print_after", Kind::kRgbTiff, false, false, true, 0},
+                      PrintCase{"cmyk_print_after", Kind::kCmykTiff, false, true, false, 0},
+                      PrintCase{"rgb_separations", Kind::kRgbTiff, true, true, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class JobDriverAbort : public JobDriver, public ::testing::WithParamInterface<EngineChoice> {};
+
+TEST_P(JobDriverAbort, AbortAnsweredYesLeavesNoResultAndNoFile) {
+  Add(Kind::kRgbTiff);
+  Add(Kind::kRgbTiff);
+  settings_.saveAfterProcessing = 1;
+  result_.count = 7;  // a previous job's result is not brought back
+  const std::set<std::string> before = Files();
+  platform_.Answer(ChoiceAnswer{0});
+  if (GetParam() == EngineChoice::kStream) platform_.Answer(FileAnswer{{folder_.File("out.tif")}});
+  platform_.Answer(Button::kYes);
+  platform_.OnPump([this](int pump) {
+    if (pump == 3) platform_.RaiseAbort();
+  });
+
+  EXPECT_EQ(Run(GetParam()), 1);
+  ASSERT_FALSE(platform_.messages().empty());
+  EXPECT_EQ(platform_.messages().back().caption, "Abort!!!");
+  EXPECT_EQ(result_.count, 0);
+  EXPECT_FALSE(result_.picture.block());
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(prints_, 0);
+  EXPECT_EQ(platform_.pendingAnswers(), 0u);
+  for (const RasterImage& row : rows_) EXPECT_FALSE(row.block());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, JobDriverAbort,
+                         ::testing::Values(EngineChoice::kMemory, EngineChoice::kStream),
+                         [](const auto& info) {
+                           return std::string(info.param == EngineChoice::kMemory ? "in_memory"
+                                                                                  : "streaming");
+                         });
+
+}  // namespace
+}  // namespace vexa::core
