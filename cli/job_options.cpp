@@ -150,6 +150,7 @@ int RunJob(const Context& context, JobOptions& o, core::ProcessSettings& setting
   core::JobResult result;
   core::JobRequest request{settings, rows, selectedRow, platform, plugins, dialogs, result};
   request.engine = o.engine;
+  request.note = [](const std::string& text) { std::fprintf(stderr, "vexa-cli: %s\n", text.c_str()); };
   request.outputName = o.output;
   if (core::Process(request) != 0) return kExitFailed;
   if (!result.fileName.empty()) std::printf("%s\n", result.fileName.c_str());

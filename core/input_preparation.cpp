@@ -72,7 +72,8 @@ bool InputSizesDiffer(const std::vector<RasterImage>& rows) {
 
 int CheckAspects(std::vector<RasterImage>& rows, int selectedRow, bool cmykJob, JobDialogs& dialogs,
                  JobGeometry& g) {
-  g.cropToCommon = g.distortImages = g.distortToSelected = g.quickCrop = g.sizesDiffer = false;
+  g.cropToCommon = g.distortImages = g.distortToSelected = g.quickCrop = false;
+  g.aspectsDiffer = g.sizesDiffer = false;
   int pictures = 0;
   std::int32_t reference = 0;
   g.commonWidth = g.commonHeight = 0;
@@ -84,12 +85,18 @@ int CheckAspects(std::vector<RasterImage>& rows, int selectedRow, bool cmykJob, 
       g.commonWidth = image.width;
       g.commonHeight = image.height;
     } else {
-      if (image.aspectPermille != reference) g.sizesDiffer = true;
+      if (image.aspectPermille != reference) g.aspectsDiffer = true;
       g.commonWidth = std::min(g.commonWidth, image.width);
       g.commonHeight = std::min(g.commonHeight, image.height);
     }
   });
-  if (pictures < 2 || !g.sizesDiffer) return 0;
+  // Two flags: differing aspects need a choice; sizes that differ with one
+  // aspect only change which Process Setup row is shown.
+  if (!g.aspectsDiffer) {
+    g.sizesDiffer = InputSizesDiffer(rows);
+    return 0;
+  }
+  if (pictures < 2) return 0;
 
   const bool selectedIsPicture = selectedRow >= 0 && selectedRow < static_cast<int>(rows.size()) &&
                                  rows[static_cast<std::size_t>(selectedRow)].fileType != FileType::kSeparatorEntry &&
@@ -101,6 +108,7 @@ int CheckAspects(std::vector<RasterImage>& rows, int selectedRow, bool cmykJob, 
     case AspectMode::kDistortImages: g.distortImages = true; break;
     case AspectMode::kCropToCommon: g.cropToCommon = true; break;
     case AspectMode::kDistortToSelected: {
+      if (!selectedIsPicture) return 1;  // only offered for a selected picture
       g.distortToSelected = true;
       const RasterImage& selected = rows[static_cast<std::size_t>(selectedRow)];
       g.commonWidth = selected.width;
@@ -206,13 +214,16 @@ std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage
     w0 = PixelSize(n * sep * l * wo);
     h0 = PixelSize(sep * l2 * ho);
   }
+  // A zero line screen or size must not divide anything below.
+  w0 = std::max(w0, 1);
+  h0 = std::max(h0, 1);
   std::int32_t wmax = 0, hmax = 0;
   ForEachPicture(rows, [&](const RasterImage& image) {
     wmax = std::max(wmax, image.width);
     hmax = std::max(hmax, image.height);
   });
   const std::int32_t noBoost = separators ? sep + 1 : 1;
-  if ((wmax <= w0 && hmax <= h0) || w0 <= 0 || h0 <= 0) return noBoost;
+  if (wmax <= w0 && hmax <= h0) return noBoost;
 
   std::int32_t w1 = PixelSize(groups * n * l * wo);
   std::int32_t h1 = PixelSize(groups * n * l2 * ho);

@@ -153,7 +153,14 @@ int Dispatch2D(JobRequest& r, JobGeometry& g) {
   }
   bool inMemory = HoldInMemory(s, g, r.rows, r.plugins);
   if (r.engine == EngineChoice::kMemory) inMemory = true;
-  if (r.engine == EngineChoice::kStream && !MustStayInMemory(s)) inMemory = false;
+  if (r.engine == EngineChoice::kStream) {
+    if (!MustStayInMemory(s)) {
+      inMemory = false;
+    } else if (r.note) {
+      r.note("this job is made in memory: horizontal jobs with blended separators or an inverted "
+             "enhanced focus need their rows out of order");
+    }
+  }
 
   InterlaceJob job{s, g, r.rows, r.platform, r.plugins, r.owner};
   ResampleJob resample{s, g, r.platform, r.plugins, r.owner};
@@ -188,7 +195,7 @@ int Process(JobRequest& r) {
   if (ListCheck(r, g) != 0) return 1;
   if (s.productMode & kMode3D) return Refuse(r, kNo3DYet, kErrorCaption);
 
-  ProcessSetup setup(s, n, g, PreparationRowOf(g, InputSizesDiffer(r.rows)));
+  ProcessSetup setup(s, n, g, PreparationRowOf(g));
   if (!r.dialogs.ConfirmProcessSetup(setup)) return 1;
   setup.Store(s, g);
   if (!(s.lineScreen > 0) || !(s.outputWidth > 0) || !(s.outputHeight > 0)) {

@@ -46,6 +46,8 @@ struct JobRequest {
   std::string outputName;
   /// Prints a finished RGB result when printAfterProcessing asks; empty: no printer.
   std::function<void(JobResult&)> print;
+  /// Says why a choice the caller made was not followed (vexa-cli's stderr).
+  std::function<void(const std::string&)> note;
 };
 
 /// The Process command: 0 when a result was made, 1 when the job stopped

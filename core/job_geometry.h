@@ -19,7 +19,9 @@ struct JobGeometry {
   std::int32_t bitsPerPixel = 24, bytesPerPixel = 3;  ///< 24/3 RGB, 32/4 CMYK
   std::int32_t firstRgbRow = 0, firstCmykRow = 0;     ///< 1-based; 0 for none
   bool cropToCommon = false, distortImages = false, distortToSelected = false;
-  bool quickCrop = false, sizesDiffer = false;
+  bool quickCrop = false;
+  bool aspectsDiffer = false;  ///< the inputs' aspect ratios differ: the aspect choice is asked
+  bool sizesDiffer = false;    ///< sizes differ while the aspects agree (no choice needed)
   std::int32_t commonWidth = 0, commonHeight = 0;
 
   bool IsCmyk() const { return bitsPerPixel == 32; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/process_setup.h"
 
+#include <cstdio>
+
 #include "core/pixel_math.h"
 
 namespace vexa::core {
@@ -10,13 +12,23 @@ namespace {
 // copy counts for nothing (Store drops it the same way).
 bool Resampling(const ProcessSettings& s) { return s.resampleOutput && !s.colourSeparations; }
 
+// A number as the dialog's field hands it back: shown with "%g", read with
+// "%lg". The desktop and the command line store exactly the same value.
+double ThroughField(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  double read = value;
+  if (std::sscanf(text, "%lg", &read) != 1) return value;
+  return read;
+}
+
 }  // namespace
 
-PreparationRow PreparationRowOf(const JobGeometry& g, bool inputSizesDiffer) {
+PreparationRow PreparationRowOf(const JobGeometry& g) {
   if (g.quickCrop) return PreparationRow::kQuickCrop;
   if (g.distortImages || g.cropToCommon) return PreparationRow::kDistortOrSameSize;
   if (g.distortToSelected) return PreparationRow::kDistortToSelected;
-  return inputSizesDiffer ? PreparationRow::kSizesDiffer : PreparationRow::kAllSameSize;
+  return g.sizesDiffer ? PreparationRow::kSizesDiffer : PreparationRow::kAllSameSize;
 }
 
 ProcessSetup::ProcessSetup(const ProcessSettings& settings, std::int32_t imageCount,
@@ -108,10 +120,10 @@ void ProcessSetup::Store(ProcessSettings& s, JobGeometry& g) const {
   s.alignmentMarks = settings_.alignmentMarks;
   s.resampleOutput = settings_.colourSeparations ? 0 : settings_.resampleOutput;
   s.useSeparators = settings_.useSeparators;
-  s.lineScreen = s.lineScreenY = StoredLineScreen(settings_, lineScreen_);
-  s.resamplePpi = settings_.resamplePpi;
-  s.outputWidth = width_;
-  s.outputHeight = height_;
+  s.lineScreen = s.lineScreenY = StoredLineScreen(settings_, ThroughField(lineScreen_));
+  s.resamplePpi = ThroughField(settings_.resamplePpi);
+  s.outputWidth = ThroughField(width_);
+  s.outputHeight = ThroughField(height_);
   s.separatorBlend = settings_.separatorBlend;
   s.separatorRatio = settings_.separatorRatio;
   s.separatorColourRgb = settings_.separatorColourRgb;

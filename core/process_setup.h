@@ -22,7 +22,7 @@ enum class PreparationRow {
   kAllSameSize,        ///< nothing to prepare
 };
 
-PreparationRow PreparationRowOf(const JobGeometry& geometry, bool inputSizesDiffer);
+PreparationRow PreparationRowOf(const JobGeometry& geometry);
 
 class ProcessSetup {
  public:

@@ -72,12 +72,13 @@ TEST_F(AspectCheck, EqualAspectsAskNothingAndResetEveryPlacement) {
   rows.push_back(Row(1000, 500));
   rows[0].placedWidth = 7;  // left over from an earlier job
   rows[2].placedHeight = 9;
-  g_.quickCrop = g_.distortImages = g_.distortToSelected = g_.cropToCommon = g_.sizesDiffer = true;
+  g_.quickCrop = g_.distortImages = g_.distortToSelected = g_.cropToCommon = g_.aspectsDiffer = true;
 
   EXPECT_EQ(CheckAspects(rows, 0, false, dialogs_, g_), 0);
   EXPECT_TRUE(platform_.choices().empty());
   EXPECT_FALSE(g_.quickCrop || g_.distortImages || g_.distortToSelected || g_.cropToCommon ||
-               g_.sizesDiffer);
+               g_.aspectsDiffer);
+  EXPECT_TRUE(g_.sizesDiffer);  // one aspect, two sizes: the "sizes differ" row
   EXPECT_EQ(g_.commonWidth, 1000);
   EXPECT_EQ(g_.commonHeight, 500);
   EXPECT_EQ(rows[0].placedWidth, 2000);
@@ -128,7 +129,8 @@ TEST_P(AspectOfferRules, DifferingAspectsAskWithTheEnablingRulesAndCancelStops) 
   EXPECT_EQ(asked.options[2], "Distort to &Aspect Ratio of Selected Image ");
   EXPECT_EQ(asked.enabled, c.enabled);
   EXPECT_EQ(asked.initial, c.initial);
-  EXPECT_TRUE(g_.sizesDiffer);
+  EXPECT_TRUE(g_.aspectsDiffer);
+  EXPECT_FALSE(g_.sizesDiffer);
   EXPECT_FALSE(g_.quickCrop || g_.distortImages || g_.distortToSelected || g_.cropToCommon);
 }
 
@@ -167,7 +169,7 @@ TEST_P(AspectAnswers, EachAnswerSetsItsFlagAndTheCommonSize) {
 
   ASSERT_EQ(CheckAspects(rows, 2, false, dialogs_, g_), 0);
   EXPECT_EQ(platform_.choices().size(), 1u);
-  EXPECT_TRUE(g_.sizesDiffer);
+  EXPECT_TRUE(g_.aspectsDiffer);
   EXPECT_EQ(g_.quickCrop, c.quickCrop);
   EXPECT_EQ(g_.distortImages, c.distortImages);
   EXPECT_EQ(g_.distortToSelected, c.distortToSelected);

@@ -36,7 +36,8 @@ JobGeometry Analysis(PreparationRow row, bool cropToCommon = false) {
     case PreparationRow::kAllSameSize:
       break;
   }
-  if (row != PreparationRow::kAllSameSize) g.sizesDiffer = row != PreparationRow::kSizesDiffer;
+  g.sizesDiffer = row == PreparationRow::kSizesDiffer;
+  g.aspectsDiffer = row != PreparationRow::kSizesDiffer && row != PreparationRow::kAllSameSize;
   return g;
 }
 
@@ -58,7 +59,7 @@ class ProcessSetupRows : public ::testing::TestWithParam<RowCase> {};
 TEST_P(ProcessSetupRows, OpenAsThePreparationRowSays) {
   const RowCase& c = GetParam();
   const JobGeometry analysis = Analysis(c.row, c.cropToCommon);
-  EXPECT_EQ(PreparationRowOf(analysis, c.row == PreparationRow::kSizesDiffer), c.row);
+  EXPECT_EQ(PreparationRowOf(analysis), c.row);
 
   ProcessSetup setup(Settings(), 4, analysis, c.row);
   // Fit: 1000 × 500 at 8 in wide is 4 in high, within the 10 asked for.
