@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/interlacer.h"
 
+#include <cstring>
 #include <memory>
 
 #include "core/mark_pattern.h"
@@ -56,6 +57,14 @@ InputSampling SamplingFor(const InterlaceJob& job, const StripPlan& plan, std::s
     s.alongSource[static_cast<std::size_t>(a)] = ScaleIndex(a, alongExtent, alongScale);
   }
   return s;
+}
+
+// Whether pixels of `input` may be copied into `output` byte for byte: the
+// same depth, 24-bit RGB or 32-bit CMYK (RGB with alpha and palettes need the
+// accessors to become the output's colours).
+bool SameLayout(const RasterImage& input, const RasterImage& output) {
+  const int bits = output.block().bitCount();
+  return input.block().bitCount() == bits && (bits == 24 || (bits == 32 && input.isCmyk));
 }
 
 void ReleaseInputs(std::vector<RasterImage>& inputs, std::size_t count) {
@@ -138,30 +147,66 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
       for (std::int32_t ys : sampling.alongSource) alongMemoryRow.push_back(MemoryRowOf(input, ys));
     }
     const auto& owned = plan.stripsOf[i];
-    for (std::size_t k = 0; k < owned.size(); ++k) {
-      const std::int32_t c = owned[k];
-      job.platform.Pump();
-      progress->SetPosition(kInputBar, c);
-      const std::int32_t source = sampling.acrossSource[k];
-      if (vertical) {
-        const std::int32_t x = g.marginLeft + c;
-        for (std::int32_t y = 0; y < g.contentHeight; ++y) {
-          output.SetPixel(x, g.marginTop + y,
-                          input.PixelAtPlaced(source, alongMemoryRow[static_cast<std::size_t>(y)]));
-        }
-      } else {
-        const std::int32_t y = g.marginTop + c;
-        const std::int32_t memoryRow = MemoryRowOf(input, source);
-        for (std::int32_t x = 0; x < g.contentWidth; ++x) {
-          output.SetPixel(g.marginLeft + x, y,
-                          input.PixelAtPlaced(sampling.alongSource[static_cast<std::size_t>(x)],
-                                              memoryRow));
-        }
-      }
+    // Pixels of the same layout are copied as bytes; anything else (palette,
+    // RGB with alpha, a placed picture) goes through the accessors.
+    const std::size_t pixelBytes = static_cast<std::size_t>(output.block().bitCount() / 8);
+    const bool rawCopy = !input.placementOn && SameLayout(input, output);
+    auto aborted = [&]() {
       if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner)) {
         input.Unlock();
         input.FreeBuffers();
-        return fail();
+        return true;
+      }
+      return false;
+    };
+    if (vertical) {
+      // Row by row through the image's columns: walking down one column at a
+      // time would touch a new cache line for every pixel of a large picture.
+      // The window is pumped and the abort flag tested once per row instead
+      // of once per column; the picture is the same.
+      const std::int64_t strips = static_cast<std::int64_t>(plan.strips.size());
+      for (std::int32_t y = 0; y < g.contentHeight; ++y) {
+        job.platform.Pump();
+        progress->SetPosition(kInputBar, static_cast<int>(y * strips / g.contentHeight));
+        const std::int32_t memoryRow = alongMemoryRow[static_cast<std::size_t>(y)];
+        if (rawCopy) {
+          const std::uint8_t* from = input.rows() + static_cast<std::size_t>(memoryRow) * input.rowStride();
+          std::uint8_t* to = output.rows() + static_cast<std::size_t>(g.marginTop + y) * output.rowStride();
+          for (std::size_t k = 0; k < owned.size(); ++k) {
+            std::memcpy(to + static_cast<std::size_t>(g.marginLeft + owned[k]) * pixelBytes,
+                        from + static_cast<std::size_t>(sampling.acrossSource[k]) * pixelBytes, pixelBytes);
+          }
+        } else {
+          for (std::size_t k = 0; k < owned.size(); ++k) {
+            output.SetPixel(g.marginLeft + owned[k], g.marginTop + y,
+                            input.PixelAtPlaced(sampling.acrossSource[k], memoryRow));
+          }
+        }
+        if (aborted()) return fail();
+      }
+    } else {
+      for (std::size_t k = 0; k < owned.size(); ++k) {
+        const std::int32_t c = owned[k];
+        job.platform.Pump();
+        progress->SetPosition(kInputBar, c);
+        const std::int32_t y = g.marginTop + c;
+        const std::int32_t memoryRow = MemoryRowOf(input, sampling.acrossSource[k]);
+        if (rawCopy) {
+          const std::uint8_t* from = input.rows() + static_cast<std::size_t>(memoryRow) * input.rowStride();
+          std::uint8_t* to = output.rows() + static_cast<std::size_t>(y) * output.rowStride() +
+                             static_cast<std::size_t>(g.marginLeft) * pixelBytes;
+          for (std::int32_t x = 0; x < g.contentWidth; ++x) {
+            std::memcpy(to + static_cast<std::size_t>(x) * pixelBytes,
+                        from + static_cast<std::size_t>(sampling.alongSource[static_cast<std::size_t>(x)]) * pixelBytes,
+                        pixelBytes);
+          }
+        } else {
+          for (std::int32_t x = 0; x < g.contentWidth; ++x) {
+            output.SetPixel(g.marginLeft + x, y,
+                            input.PixelAtPlaced(sampling.alongSource[static_cast<std::size_t>(x)], memoryRow));
+          }
+        }
+        if (aborted()) return fail();
       }
     }
     input.Unlock();
@@ -270,8 +315,18 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
           return readFailed(i);
         }
         const auto& owned = plan.stripsOf[i];
-        for (std::size_t k = 0; k < owned.size(); ++k) {
-          row.SetPixel(g.marginLeft + owned[k], 0, input.PixelInRow(sampling[i].acrossSource[k]));
+        const std::uint8_t* from = input.StreamedRowData();
+        if (from && SameLayout(input, row)) {
+          const std::size_t bytes = static_cast<std::size_t>(row.block().bitCount() / 8);
+          std::uint8_t* to = row.rows();
+          for (std::size_t k = 0; k < owned.size(); ++k) {
+            std::memcpy(to + static_cast<std::size_t>(g.marginLeft + owned[k]) * bytes,
+                        from + static_cast<std::size_t>(sampling[i].acrossSource[k]) * bytes, bytes);
+          }
+        } else {
+          for (std::size_t k = 0; k < owned.size(); ++k) {
+            row.SetPixel(g.marginLeft + owned[k], 0, input.PixelInRow(sampling[i].acrossSource[k]));
+          }
         }
       }
       for (const StripPlan::SeparatorRun& run : plan.separatorRuns) {
@@ -293,9 +348,20 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
         if (input.AdvanceToRow(ScaleIndex(strip.across, sampling[i].sourceHeight, g.scaleHeight)) != 0) {
           return readFailed(i);
         }
-        for (std::int32_t x = 0; x < g.contentWidth; ++x) {
-          row.SetPixel(g.marginLeft + x, 0,
-                       input.PixelInRow(sampling[i].alongSource[static_cast<std::size_t>(x)]));
+        const std::uint8_t* from = input.StreamedRowData();
+        if (from && SameLayout(input, row)) {
+          const std::size_t bytes = static_cast<std::size_t>(row.block().bitCount() / 8);
+          std::uint8_t* to = row.rows() + static_cast<std::size_t>(g.marginLeft) * bytes;
+          for (std::int32_t x = 0; x < g.contentWidth; ++x) {
+            std::memcpy(to + static_cast<std::size_t>(x) * bytes,
+                        from + static_cast<std::size_t>(sampling[i].alongSource[static_cast<std::size_t>(x)]) * bytes,
+                        bytes);
+          }
+        } else {
+          for (std::int32_t x = 0; x < g.contentWidth; ++x) {
+            row.SetPixel(g.marginLeft + x, 0,
+                         input.PixelInRow(sampling[i].alongSource[static_cast<std::size_t>(x)]));
+          }
         }
       }
     }

@@ -336,6 +336,13 @@ PackedColour RasterImage::PixelClampedInRow(int x) const {
   return PixelClamped(x, StreamedMemoryRow());
 }
 
+const std::uint8_t* RasterImage::StreamedRowData() const {
+  if (placementOn || !rows_) return nullptr;
+  if (tiffReader_) return (currentRow >= 0 && currentRow < height) ? rows_ : nullptr;
+  const int memoryRow = StreamedMemoryRow();
+  return (memoryRow >= 0 && memoryRow < block_.height()) ? MemoryRow(memoryRow) : nullptr;
+}
+
 void RasterImage::SetPixelInRow(int x, PackedColour value) {
   if (tiffReader_ || block_.height() == 1) {
     WritePacked(rows_, x, value);

@@ -98,6 +98,10 @@ class RasterImage {
   int IndexInRow(int x) const;
   PackedColour PixelClampedInRow(int x) const;
   void SetPixelInRow(int x, PackedColour value);
+  /// The bytes of the streamed row, for engines that copy whole pixels; null
+  /// while placement applies or the row lies outside the picture (then the
+  /// accessors above give the fill colour).
+  const std::uint8_t* StreamedRowData() const;
 
   // ---- Neighbour averages (for the in-between strips enhancement creates) ---
 

@@ -679,6 +679,22 @@ bool TiffRowReader::ReadRow(int row, std::uint8_t* out) {
   if (s.route == Route::kRgba) {
     ok = s.FetchRgbaBand(r);
     if (ok) s.ConvertRgba(r, out);
+  } else if (s.route == Route::kStrips && s.bitsPerSample == 8 && !s.alpha &&
+             ((s.kind == Kind::kRgb && s.samplesPerPixel == 3) ||
+              (s.kind == Kind::kCmyk && s.samplesPerPixel == 4))) {
+    // The common case, 8-bit RGB or CMYK in strips, goes straight from
+    // libtiff's row to ours: only bytes 0 and 2 change places.
+    ok = s.ReadScanline(0, r);
+    if (ok) {
+      const std::uint8_t* in = s.rowBuffers[0].data();
+      const std::size_t n = s.samplesPerPixel;
+      for (std::uint32_t x = 0; x < s.width; ++x, in += n, out += n) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        if (n == 4) out[3] = in[3];
+      }
+    }
   } else {
     ok = s.FetchNative(r);
     if (ok) s.ConvertNative(out);
