@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/main_window/job_controller.h"
+
+#include <QPushButton>
+
+#include "app/ui/layout.h"
+#include "core/job_record.h"
+#include "image/process_record.h"
+#include "image/save_picture.h"
+#include "platform/messages.h"
+
+namespace vexa::app {
+namespace {
+
+constexpr int kPrint = 1041, kSave = 1042;
+constexpr int kCannotCreate = 24;     // "Unable to create output image %s!"
+constexpr int kCreationCaption = 25;  // "Creation Error!"
+
+}  // namespace
+
+JobController::JobController(Session& session, QWidget* root) : session_(session), root_(root) {}
+
+void JobController::Process(int selectedRow) {
+  session_.result = core::JobResult{};
+  // Until the job windows exist the questions go through the platform's
+  // numbered choices; a No to the resample warning asks again, as the
+  // confirmation window would stay open.
+  core::PlatformJobDialogs dialogs(session_.platform, session_.owner, true);
+  core::JobRequest request{session_.options.working, session_.list.rows(), selectedRow,
+                           session_.platform,        session_.plugins,     dialogs,
+                           session_.result};
+  request.owner = session_.owner;
+  session_.platform.ClearAbort();
+  if (core::Process(request) != 0) session_.result.count = 0;
+  session_.platform.ClearAbort();
+  ShowResultButtons();
+}
+
+void JobController::ShowResultButtons() {
+  const core::JobResult& r = session_.result;
+  Control<QPushButton>(root_, kSave)->setEnabled(r.count > 0 && r.saveEnabled);
+  Control<QPushButton>(root_, kPrint)->setEnabled(r.count > 0 && r.printEnabled);
+}
+
+void JobController::SaveResult() {
+  core::JobResult& r = session_.result;
+  if (r.count <= 0 || !r.picture.block()) return;
+  const core::ProcessSettings& s = session_.options.working;
+  image::SavePictureRequest save;
+  save.multiplier = r.count * s.boost;
+  save.record =
+      image::ComposeRecord(core::JobRecord(s, r.geometry, core::InMemoryRecordVariant(s), r.count));
+  save.separations = s.colourSeparations != 0;
+  image::SaveSettings how;
+  how.compression = !s.noCompression;
+  how.invertSeparations = s.invertSeparations != 0;
+  how.resampleOutput = s.resampleOutput != 0;
+  how.resamplePpi = s.resamplePpi;
+  how.metricUnits = s.metricUnits != 0;
+  how.lineScreen = s.lineScreen;
+  if (image::SavePicture(session_.plugins, session_.owner, r.picture, save, how) == 0) {
+    r.fileName = save.fileName;
+    return;
+  }
+  if (!r.picture.failed) return;  // the save dialog was cancelled
+  std::string what = save.fileName;
+  if (!save.error.empty()) what += " (" + save.error + ")";
+  platform::ShowMessage(session_.platform, session_.owner, kCannotCreate, kCreationCaption,
+                        platform::kErrorOk, what);
+  r.picture.failed = 0;
+}
+
+void JobController::Print() {
+  platform::Message message;
+  message.flags = platform::kExclamationOk;
+  message.caption = "Print";
+  message.text = session_.result.count > 0
+                     ? "Printing is not available in this version yet. Nothing was printed; save "
+                       "the result and print the file with another program."
+                     : "Printing files is not available in this version yet. Nothing was printed.";
+  session_.platform.ShowMessageBox(session_.owner, message);
+}
+
+}  // namespace vexa::app

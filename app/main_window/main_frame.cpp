@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/main_window/main_frame.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace vexa::app {
+
+MainFrame::MainFrame(Hooks hooks) : hooks_(std::move(hooks)) {
+  setAcceptDrops(true);
+}
+
+void MainFrame::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  if (painted_) return;
+  painted_ = true;
+  // Opening a project may ask questions in modal windows; that must not
+  // happen inside the paint itself.
+  if (hooks_.firstPaint) QTimer::singleShot(0, this, [this] { hooks_.firstPaint(); });
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainFrame::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  }
+  event->acceptProposedAction();
+  if (!paths.empty() && hooks_.filesDropped) hooks_.filesDropped(paths);
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  if (hooks_.closing) hooks_.closing();
+  event->accept();
+}
+
+}  // namespace vexa::app

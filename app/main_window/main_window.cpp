@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/main_window/main_window.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "app/help/help_window.h"
+#include "app/info/about_box.h"
+#include "app/info/file_info_dialog.h"
+#include "app/main_window/image_rows.h"
+#include "app/main_window/job_controller.h"
+#include "app/main_window/list_controller.h"
+#include "app/main_window/main_frame.h"
+#include "app/main_window/menu_141.h"
+#include "app/main_window/product_mode.h"
+#include "app/main_window/project_controller.h"
+#include "app/options/options_dialog.h"
+#include "app/ui/layout.h"
+#include "app/ui/layout_ids.h"
+#include "platform/qt/qt_platform.h"
+
+namespace vexa::app {
+namespace {
+
+// Buttons of layout 102 (the list buttons are the list controller's).
+constexpr int kList = 1000, kAdd = 1001, kDelete = 1002, kUp = 1003, kDown = 1004;
+constexpr int kFileInfo = 1005, kClearAll = 1007, kOptions = 1040, kPrint = 1041;
+constexpr int kSave = 1042, kSort = 1052, kInvert = 1053, kBarrier = 1054, kDuplicate = 1102;
+constexpr int kAboutButton = 1106, kTransparency = 1114, kNewImage = 1195, kInsertAnim = 1197;
+
+std::unique_ptr<platform::QtPlatform> MakeQtPlatform() {
+  return std::make_unique<platform::QtPlatform>(
+      [](int id, QWidget* parent, QString* error) { return LoadLayout(id, parent, error); });
+}
+
+}  // namespace
+
+MainWindow::MainWindow(core::OptionsState& options, std::string programFolder,
+                       std::string settingsFolder, std::optional<std::string> projectToOpen)
+    : MainWindow(options, std::move(programFolder), std::move(settingsFolder),
+                 std::move(projectToOpen), MakeQtPlatform(), nullptr) {}
+
+MainWindow::MainWindow(core::OptionsState& options, std::string programFolder,
+                       std::string settingsFolder, std::optional<std::string> projectToOpen,
+                       platform::Platform& platform)
+    : MainWindow(options, std::move(programFolder), std::move(settingsFolder),
+                 std::move(projectToOpen), nullptr, &platform) {}
+
+MainWindow::MainWindow(core::OptionsState& options, std::string programFolder,
+                       std::string settingsFolder, std::optional<std::string> projectToOpen,
+                       std::unique_ptr<platform::QtPlatform> owned, platform::Platform* platform)
+    : ownedPlatform_(std::move(owned)),
+      session_(options, platform ? *platform : *ownedPlatform_, std::move(programFolder),
+               std::move(settingsFolder)),
+      projectToOpen_(std::move(projectToOpen)) {
+  MainFrame::Hooks hooks;
+  hooks.firstPaint = [this] { FirstPaint(); };
+  hooks.filesDropped = [this](const std::vector<std::string>& paths) {
+    list_->Drop(paths, [this](const std::string& path) { project_->OpenPath(path); });
+  };
+  hooks.closing = [this] { Close(); };
+  frame_ = std::make_unique<MainFrame>(std::move(hooks));
+  session_.owner = platform::Owner{static_cast<QWidget*>(frame_.get())};
+
+  QString error;
+  std::unique_ptr<QWidget> root = LoadLayout(kMainWindowLayout, frame_.get(), &error);
+  if (!root) qFatal("%s", qPrintable(error));
+  root_ = root.release();  // the frame owns it from here
+  frame_->setCentralWidget(root_);
+
+  list_ = std::make_unique<ListController>(session_, root_);
+  job_ = std::make_unique<JobController>(session_, root_);
+  project_ = std::make_unique<ProjectController>(
+      session_, [this] { list_->RefreshList(static_cast<int>(session_.list.size()) - 1); },
+      [this] { AfterProjectOpened(); });
+  const std::vector<int> handled = {kCmdSaveProject,   kCmdOpenProject, kCmdToggle3D,
+                                    kCmdToggleBarrier, kCmdOptions,     kCmdResetOptions,
+                                    kCmdHelpIndex,     kCmdAbout};
+  menu_ = std::make_unique<Menu141>(
+      frame_->menuBar(), [this](int command) { Command(command); }, handled);
+  if (ownedPlatform_) {
+    ownedPlatform_->SetListRowSelector([this](int row) { list_->RefreshList(row); });
+  }
+  ConnectButtons();
+
+  RebuildMenus();
+  session_.recent.LoadRecentProjects(session_.settingsFolder);
+  menu_->SetRecent(session_.recent);
+  list_->RefreshList(0);
+  list_->UpdateControls(true);
+}
+
+MainWindow::~MainWindow() {
+  Close();
+}
+
+void MainWindow::ConnectButtons() {
+  auto on = [this](int id, auto action) {
+    QObject::connect(Control<QPushButton>(root_, id), &QPushButton::clicked, frame_.get(), action);
+  };
+  on(kAdd, [this] { list_->Add(); });
+  on(kDelete, [this] { list_->Delete(); });
+  on(kUp, [this] { list_->Up(); });
+  on(kDown, [this] { list_->Down(); });
+  on(kDuplicate, [this] { list_->Duplicate(); });
+  on(kSort, [this] { list_->Sort(); });
+  on(kInvert, [this] { list_->Invert(); });
+  on(kClearAll, [this] { list_->ClearAll(); });
+  on(kNewImage, [this] { list_->NewImage(); });
+  on(kInsertAnim, [this] { list_->InsertAnim(); });
+  on(kFileInfo, [this] { ShowFileInfo(); });
+  on(kOkId, [this] { job_->Process(list_->Selected()); });
+  on(kSave, [this] { job_->SaveResult(); });
+  on(kPrint, [this] { job_->Print(); });
+  on(kOptions, [this] { ShowOptions(); });
+  on(kCancelId, [this] { frame_->close(); });
+  on(kAboutButton, [this] {
+    ShowAbout();
+    frame_->setFocus();
+  });
+  // The Barrier button (1054) only marks a barrier mode; Transparency (1114)
+  // waits for the layer dialog and stays disabled (see ListController).
+  QObject::connect(Control<QListWidget>(root_, kList), &QListWidget::itemDoubleClicked,
+                   frame_.get(), [this] { ShowFileInfo(); });
+}
+
+void MainWindow::Command(int command) {
+  if (command >= core::RecentProjects::kFirstCommand &&
+      command < core::RecentProjects::kFirstCommand +
+                    static_cast<int>(core::RecentProjects::kMaxEntries)) {
+    project_->OpenRecent(command);
+    return;
+  }
+  switch (command) {
+    case kCmdSaveProject:
+      project_->Save(list_->Selected());
+      menu_->SetRecent(session_.recent);
+      break;
+    case kCmdOpenProject:
+      project_->Open();
+      break;
+    case kCmdToggle3D:
+      SwitchMode(Toggle3D(session_.mode()));
+      break;
+    case kCmdToggleBarrier:
+      SwitchMode(ToggleBarrier(session_.mode()));
+      break;
+    case kCmdOptions:
+      ShowOptions();
+      break;
+    case kCmdResetOptions:
+      core::ResetOptions(session_.options);
+      break;
+    case kCmdHelpIndex:
+      ShowHelpIndex();
+      break;
+    case kCmdAbout:
+      ShowAbout();
+      break;
+    default:
+      break;  // commands of dialogs this program does not offer yet
+  }
+}
+
+QMainWindow* MainWindow::window() const {
+  return frame_.get();
+}
+
+QAction* MainWindow::MenuAction(int command) const {
+  return menu_->Action(command);
+}
+
+int MainWindow::Run() {
+  if (closed_) return 0;
+  QEventLoop loop;
+  loop_ = &loop;
+  frame_->show();
+  loop.exec();
+  loop_ = nullptr;
+  return 0;
+}
+
+void MainWindow::RebuildMenus() {
+  const std::uint16_t mode = session_.mode();
+  frame_->setWindowTitle(QString::fromStdString(WindowTitle(mode)));
+  menu_->ApplyMode(mode);
+  const bool is3D = session_.mode3D();
+  for (int id : {kInsertAnim, kNewImage, kTransparency}) {
+    Control<QPushButton>(root_, id)->setVisible(is3D);
+  }
+  Control<QPushButton>(root_, kBarrier)->setVisible(session_.barrierMode());
+}
+
+void MainWindow::SwitchMode(std::uint16_t mode) {
+  session_.options.working.productMode = mode;
+  RebuildMenus();
+  // Row 0 reads "back" in 3D modes only.
+  list_->RefreshList(list_->Selected());
+}
+
+void MainWindow::AfterProjectOpened() {
+  menu_->SetRecent(session_.recent);
+  RebuildMenus();
+  list_->RefreshList(session_.options.working.selectedRow);
+  list_->UpdateControls(true);
+}
+
+void MainWindow::ShowOptions() {
+  session_.options.saved.productMode = session_.options.working.productMode;
+  // The 3D options belong to the 3D dialog, which this program does not
+  // offer yet; every mode edits the common options here.
+  OptionsDialog dialog(session_.options, session_.platform, frame_.get(), session_.barrierMode());
+  dialog.Run();
+  list_->UpdateControls(true);
+  RebuildMenus();
+}
+
+void MainWindow::ShowFileInfo() {
+  const int row = list_->Selected();
+  if (row < 0) return;
+  const std::string name = session_.list[static_cast<std::size_t>(row)].fileName;
+  // Animation objects open their own dialog, which this program does not
+  // offer yet.
+  if (IsAnimationRow(name)) return;
+  FileInfoDialog dialog(session_.plugins, name, frame_.get());
+  dialog.Run();
+}
+
+void MainWindow::ShowAbout() {
+  AboutBox box(QString::fromStdString(ModeName(session_.mode(), 1)), frame_.get());
+  box.Run();
+}
+
+void MainWindow::ShowHelpIndex() {
+  if (ShowHelp(frame_.get(), session_.programFolder, session_.mode3D())) return;
+  platform::Message message;
+  message.flags = platform::kErrorOk;
+  message.caption = "Help";
+  message.text = "The help file " + HelpFileName(session_.mode3D()).toStdString() +
+                 " was not found next to the program.";
+  session_.platform.ShowMessageBox(session_.owner, message);
+}
+
+void MainWindow::FirstPaint() {
+  if (!projectToOpen_ || projectToOpen_->empty()) return;
+  const std::string path = *projectToOpen_;
+  projectToOpen_.reset();
+  project_->OpenPath(path);
+}
+
+void MainWindow::Close() {
+  if (closed_) return;
+  closed_ = true;
+  session_.list.Clear();
+  session_.result = core::JobResult{};
+  session_.options.saved.productMode = session_.options.working.productMode;
+  core::SaveOptions(session_.platform, session_.options, session_.settingsFolder);
+  session_.recent.SaveRecentProjects(session_.settingsFolder);
+  if (loop_) loop_->quit();
+}
+
+}  // namespace vexa::app

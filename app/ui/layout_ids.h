@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The layouts the program loads and the control ids its code asks each of them
+// for. The code takes its ids from here, and the layout test checks every
+// shipped layout against this table, so a layout that would make Control()
+// fail at run time fails the build's tests instead.
+#pragma once
+
+#include <vector>
+
+namespace vexa::app {
+
+/// Layout ids.
+inline constexpr int kProgressLayout = 131;        ///< "Total Process" and "Processing Input File"
+inline constexpr int kStreamProgressLayout = 159;  ///< "Processing Files!"
+inline constexpr int kMainLayout = 102;            ///< the main window
+
+/// Control ids shared by several layouts.
+inline constexpr int kOkId = 1;
+inline constexpr int kCancelId = 2;
+inline constexpr int kTotalBarId = 1118;
+inline constexpr int kInputBarId = 1005;
+inline constexpr int kProgressTextId = 1011;
+
+/// One layout and the controls the code requires of it.
+struct RequiredControls {
+  int layoutId;
+  std::vector<int> controlIds;
+};
+
+/// Every layout whose controls the code asks for, with those controls. A layout
+/// listed here must be shipped; add a row with each new dialog.
+inline const std::vector<RequiredControls>& RequiredLayoutControls() {
+  // clang-format off
+  static const std::vector<RequiredControls> table = {
+      {kProgressLayout, {kTotalBarId, kProgressTextId, kInputBarId, kCancelId}},
+      {kStreamProgressLayout, {kTotalBarId, kCancelId}},
+      // The main window: list, buttons (Process is 1, Exit is 2).
+      {kMainLayout,
+       {1000, 1001, 1002, 1003, 1004, 1102, 1052, 1053, 1005, 1007, kOkId, 1042, 1041, 1197,
+        1040, 1114, 1195, kCancelId, 1054, 1106}},
+      // Options, and the barrier variant with its extra controls.
+      {137, {1015, 1013, 1037, 1038, 1034, 1030, 1031, 1173, 1035, 1039, 1036, 1049, 1114, 1177,
+             1176, 1175, 1009, 1010, 1041, 1042, 1178, 1179, 1186, 1294, 1298, kOkId, kCancelId}},
+      {141, {1015, 1013, 1037, 1038, 1034, 1030, 1031, 1173, 1035, 1039, 1036, 1049, 1114, 1177,
+             1176, 1175, 1009, 1010, 1041, 1042, 1178, 1179, 1186, 1294, 1298, kOkId, kCancelId,
+             1054, 1096, 1097, 1053, 1057, 1055}},
+      // File Information, "Cannot Find File!" and the About box.
+      {129, {1011, 1015, 1013, 1014, 1051, 1122, 1200, 1006, kOkId}},
+      {187, {1011, 1236, 1066, 1235, kCancelId}},
+      {200, {1064, kOkId}},
+  };
+  // clang-format on
+  return table;
+}
+
+}  // namespace vexa::app

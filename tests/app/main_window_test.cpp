@@ -1,0 +1,622 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window driven by control id: the list rows and their texts, the
+// enabling rules, the mode switches, projects (opened, dropped, named on the
+// command line), the recent list and what is written when it closes.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <fstream>
+#include <sstream>
+
+#include "app/help/help_window.h"
+#include "app/info/about_box.h"
+#include "app/info/file_info_dialog.h"
+#include "app/info/picture_fit.h"
+#include "app/main_window/image_rows.h"
+#include "app/main_window/list_controller.h"
+#include "app/main_window/main_window.h"
+#include "app/main_window/menu_141.h"
+#include "app/main_window/product_mode.h"
+#include "app/ui/layout.h"
+#include "core/options_file.h"
+#include "core/project_file.h"
+#include "platform/scripted/scripted_platform.h"
+#include "tests/support/fixture_images.h"
+
+namespace vexa::app {
+namespace {
+
+using platform::ChoiceAnswer;
+using platform::FileAnswer;
+
+// The picture tests read their files through the TIFF plug-in of the build.
+bool HaveTiffPlugin() {
+  return std::ifstream(std::string(VEXA_BIN_DIR) + "/ixtif32.so").good();
+}
+
+// ---- Row operations without windows -------------------------------------------
+
+image::ImageList ListOf(platform::Platform& p, std::vector<std::string> names) {
+  image::ImageList list;
+  for (std::size_t i = 0; i < names.size(); ++i) InsertRow(p, list, names[i], static_cast<int>(i));
+  return list;
+}
+std::vector<std::string> Names(const image::ImageList& list) {
+  std::vector<std::string> out;
+  for (const auto& row : list.rows()) out.push_back(row.fileName);
+  return out;
+}
+
+TEST(MainWindowRows, TextsNumberTheRowsAndCutLongNames) {
+  platform::ScriptedPlatform p;
+  const std::string longName = "/photos/holiday/2026/summer/beach/a_rather_long_name_01.tif";
+  ASSERT_EQ(longName.size(), 59u);
+  image::ImageList list = ListOf(p, {"/a/first.tif", "/b/second.tif", longName});
+  EXPECT_EQ(RowText(list, 0, false), "1\t/a/first.tif");
+  EXPECT_EQ(RowText(list, 1, false), "2\t/b/second.tif");
+  EXPECT_EQ(RowText(list, 0, true), "back\t/a/first.tif");
+  EXPECT_EQ(RowText(list, 1, true), "2\t/b/second.tif");
+  // "..." and the longest tail from a "/" shorter than 48 characters.
+  EXPECT_EQ(RowText(list, 2, false), "3\t.../2026/summer/beach/a_rather_long_name_01.tif");
+  EXPECT_EQ(RowText(list, 3, false), "");
+}
+
+TEST(MainWindowRows, SortIsByFileNameIgnoringCaseAndFolders) {
+  platform::ScriptedPlatform p;
+  image::ImageList list = ListOf(p, {"/a/B.tif", "/z/a.tif", "/m/c.TIF", "/b/A2.tif"});
+  SortRows(list);
+  EXPECT_EQ(Names(list),
+            (std::vector<std::string>{"/z/a.tif", "/b/A2.tif", "/a/B.tif", "/m/c.TIF"}));
+  InvertRows(list);
+  EXPECT_EQ(Names(list),
+            (std::vector<std::string>{"/m/c.TIF", "/a/B.tif", "/b/A2.tif", "/z/a.tif"}));
+}
+
+TEST(MainWindowRows, InsertDeleteAndSwapStayInsideTheList) {
+  platform::ScriptedPlatform p;
+  image::ImageList list = ListOf(p, {"a", "b"});
+  InsertRow(p, list, "c", 99);  // clamped to the end
+  InsertRow(p, list, "d", -5);  // clamped to the top
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"d", "a", "b", "c"}));
+  SwapRows(list, 0, 4);
+  DeleteRow(list, 7);
+  DeleteRow(list, -1);
+  EXPECT_EQ(list.size(), 4u);
+  SwapRows(list, 0, 3);
+  DeleteRow(list, 1);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"c", "b", "d"}));
+  // A row's name is cut to 511 bytes; everything else starts at zero.
+  InsertRow(p, list, std::string(600, 'x'), 0);
+  EXPECT_EQ(list[0].fileName.size(), 511u);
+  EXPECT_EQ(list[0].width, 0);
+}
+
+struct StateCase {
+  int count, selected;
+  bool remove, reorder, newImage, up, down;
+};
+class MainWindowCommandStates : public ::testing::TestWithParam<StateCase> {};
+TEST_P(MainWindowCommandStates, FollowCountAndSelection) {
+  const StateCase c = GetParam();
+  const ListCommandStates s = CommandStates(c.count, c.selected);
+  EXPECT_TRUE(s.add);
+  EXPECT_EQ(s.remove, c.remove);
+  EXPECT_EQ(s.reorder, c.reorder);
+  EXPECT_EQ(s.newImage, c.newImage);
+  EXPECT_EQ(s.up, c.up);
+  EXPECT_EQ(s.down, c.down);
+}
+INSTANTIATE_TEST_SUITE_P(All, MainWindowCommandStates,
+                         ::testing::Values(StateCase{0, -1, false, false, false, false, false},
+                                           StateCase{1, 0, true, false, true, false, false},
+                                           StateCase{2, -1, true, true, false, false, true},
+                                           StateCase{2, 0, true, true, true, false, true},
+                                           StateCase{2, 1, true, true, true, true, false},
+                                           StateCase{5, 2, true, true, true, true, true}));
+
+TEST(MainWindowModes, NamesAndSwitches) {
+  EXPECT_EQ(WindowTitle(1), "SuperVexa! 5.0");
+  EXPECT_EQ(WindowTitle(17), "SuperVexa! 3D Apex 5.0");
+  EXPECT_EQ(WindowTitle(2), "Slatra! 5.0");
+  EXPECT_EQ(ModeName(1, 2), "Slatra!");
+  EXPECT_EQ(ModeName(1, 3), "SuperVexa! 3D Apex");
+  EXPECT_EQ(ModeName(2, 2), "SuperVexa!");
+  EXPECT_EQ(ModeName(2, 3), "Slatra!");
+  EXPECT_EQ(ModeName(17, 3), "SuperVexa!");
+  EXPECT_EQ(ModeName(18, 2), "SuperVexa! 3D Apex");
+  EXPECT_EQ(ModeName(18, 3), "Slatra!");
+  EXPECT_EQ(Toggle3D(1), 17);
+  EXPECT_EQ(Toggle3D(Toggle3D(1)), 1);
+  EXPECT_EQ(ToggleBarrier(17), 18);
+  EXPECT_EQ(ToggleBarrier(18), 17);
+  EXPECT_EQ(ToggleBarrier(1), 2);
+}
+
+TEST(MainWindowInfoPictureFit, KeepsTheAspectAndCentres) {
+  const PictureRect wide = FitPicture(400, 200, 222, 137);
+  EXPECT_EQ(wide.width, 222);
+  EXPECT_EQ(wide.height, 111);
+  EXPECT_EQ(wide.x, 0);
+  EXPECT_EQ(wide.y, 13);
+  const PictureRect tall = FitPicture(100, 400, 222, 137);
+  EXPECT_EQ(tall.height, 137);
+  EXPECT_EQ(tall.width, 34);
+  EXPECT_EQ(tall.x, 94);
+  const PictureRect huge = FitPicture(32767, 32767, 30000, 30000);
+  EXPECT_EQ(huge.width, 30000);
+  EXPECT_EQ(FitPicture(0, 10, 222, 137).width, 0);
+}
+
+// The lines of a text file, whatever their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// ---- The window ---------------------------------------------------------------
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    core::ApplyDefaults(options_.saved);
+    options_.saved.productMode = core::kModeLenticular;
+    options_.working = options_.saved;
+  }
+  std::unique_ptr<MainWindow> Open(std::optional<std::string> project = std::nullopt) {
+    return std::make_unique<MainWindow>(options_, std::string(VEXA_BIN_DIR) + "/", Settings(),
+                                        std::move(project), platform_);
+  }
+  std::string Settings() const { return folder_.path().toStdString() + "/"; }
+  std::string File(const std::string& name, const std::string& content = "x") {
+    const std::string path = Settings() + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  static QStringList Rows(MainWindow& w) {
+    QStringList rows;
+    auto* list = Control<QListWidget>(w.layout(), 1000);
+    for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+    return rows;
+  }
+  static int Selected(MainWindow& w) {
+    return Control<QListWidget>(w.layout(), 1000)->currentRow();
+  }
+  static QPushButton* ButtonOf(MainWindow& w, int id) {
+    return Control<QPushButton>(w.layout(), id);
+  }
+  void Add(MainWindow& w, std::vector<std::string> names) {
+    platform_.Answer(FileAnswer{std::move(names)});
+    ButtonOf(w, 1001)->click();
+  }
+  // What the enabled buttons say about n and s, in one string for one check.
+  static std::string Enabled(MainWindow& w) {
+    std::string out;
+    for (int id : {1002, 1102, 1007, 1005, 1052, 1053, 1, 1195, 1003, 1004, 1041, 1042}) {
+      out += ButtonOf(w, id)->isEnabled() ? '1' : '0';
+    }
+    return out;
+  }
+
+  QTemporaryDir folder_;
+  core::OptionsState options_;
+  platform::ScriptedPlatform platform_;
+};
+
+TEST_F(MainWindowTest, AddPutsChosenFilesBelowTheSelectionInReverse) {
+  auto w = Open();
+  EXPECT_EQ(Enabled(*w), "000000000000");
+  Add(*w, {"/p/r1.tif"});
+  EXPECT_EQ(Rows(*w), QStringList{"1\t/p/r1.tif"});
+  EXPECT_EQ(Selected(*w), 0);
+  ASSERT_EQ(platform_.fileRequests().size(), 1u);
+  EXPECT_EQ(platform_.fileRequests()[0].filterId, 186);
+  EXPECT_TRUE(platform_.fileRequests()[0].multiple);
+  EXPECT_EQ(Enabled(*w), "111100010000");
+  for (const char* name : {"/p/r2.tif", "/p/r3.tif", "/p/r4.tif", "/p/r5.tif"}) Add(*w, {name});
+  EXPECT_EQ(Selected(*w), 4);
+  EXPECT_EQ(Enabled(*w), "111111111000");
+
+  Control<QListWidget>(w->layout(), 1000)->setCurrentRow(1);
+  Add(*w, {"/q/A.tif", "/q/B.tif", "/q/C.tif"});
+  EXPECT_EQ(Rows(*w), (QStringList{"1\t/p/r1.tif", "2\t/p/r2.tif", "3\t/q/C.tif", "4\t/q/B.tif",
+                                   "5\t/q/A.tif", "6\t/p/r3.tif", "7\t/p/r4.tif", "8\t/p/r5.tif"}));
+  EXPECT_EQ(Selected(*w), 4);
+
+  // A cancelled dialog changes nothing.
+  platform_.Answer(platform::Cancelled{});
+  ButtonOf(*w, 1001)->click();
+  EXPECT_EQ(Rows(*w).size(), 8);
+  EXPECT_EQ(platform_.pendingAnswers(), 0u);
+}
+
+TEST_F(MainWindowTest, RowCommandsMoveDuplicateDeleteAndClear) {
+  auto w = Open();
+  Add(*w, {"/p/c.tif", "/p/b.tif", "/p/a.tif"});  // rows a, b, c; c selected
+  EXPECT_EQ(Selected(*w), 2);
+  ButtonOf(*w, 1003)->click();  // Up
+  EXPECT_EQ(Rows(*w), (QStringList{"1\t/p/a.tif", "2\t/p/c.tif", "3\t/p/b.tif"}));
+  EXPECT_EQ(Selected(*w), 1);
+  ButtonOf(*w, 1004)->click();  // Down
+  EXPECT_EQ(Selected(*w), 2);
+  ButtonOf(*w, 1102)->click();  // Duplicate
+  EXPECT_EQ(Rows(*w).last(), "4\t/p/c.tif");
+  EXPECT_EQ(Selected(*w), 3);
+  ButtonOf(*w, 1053)->click();  // Invert keeps the same row selected
+  EXPECT_EQ(Rows(*w).first(), "1\t/p/c.tif");
+  EXPECT_EQ(Selected(*w), 0);
+  ButtonOf(*w, 1052)->click();  // Sort keeps the index
+  EXPECT_EQ(Rows(*w), (QStringList{"1\t/p/a.tif", "2\t/p/b.tif", "3\t/p/c.tif", "4\t/p/c.tif"}));
+  EXPECT_EQ(Selected(*w), 0);
+  ButtonOf(*w, 1002)->click();  // Delete
+  EXPECT_EQ(Rows(*w).first(), "1\t/p/b.tif");
+  EXPECT_EQ(Selected(*w), 0);
+  ButtonOf(*w, 1007)->click();  // Clear All
+  EXPECT_TRUE(Rows(*w).isEmpty());
+  EXPECT_EQ(w->session().list.size(), 0u);
+  EXPECT_EQ(Enabled(*w), "000000000000");
+}
+
+TEST_F(MainWindowTest, ModeSwitchesRetitleAndShowThe3DButtons) {
+  auto w = Open();
+  Add(*w, {"/p/b.tif", "/p/a.tif"});
+  EXPECT_EQ(w->window()->windowTitle(), "SuperVexa! 5.0");
+  EXPECT_TRUE(ButtonOf(*w, 1195)->isHidden());
+  EXPECT_TRUE(ButtonOf(*w, 1054)->isHidden());
+  EXPECT_EQ(w->MenuAction(kCmdToggle3D)->text(), "To SuperVexa! 3D Apex");
+  EXPECT_EQ(w->MenuAction(kCmdAbout)->text(), "&About SuperVexa!");
+
+  w->MenuAction(kCmdToggle3D)->trigger();
+  EXPECT_EQ(options_.working.productMode, 17);
+  EXPECT_EQ(w->window()->windowTitle(), "SuperVexa! 3D Apex 5.0");
+  EXPECT_EQ(w->MenuAction(kCmdToggle3D)->text(), "To SuperVexa!");
+  for (int id : {1195, 1197, 1114}) EXPECT_FALSE(ButtonOf(*w, id)->isHidden()) << id;
+  EXPECT_EQ(Rows(*w), (QStringList{"back\t/p/a.tif", "2\t/p/b.tif"}));
+
+  w->MenuAction(kCmdToggleBarrier)->trigger();
+  EXPECT_EQ(options_.working.productMode, 18);
+  EXPECT_EQ(w->window()->windowTitle(), "Slatra! 5.0");
+  EXPECT_FALSE(ButtonOf(*w, 1054)->isHidden());
+  w->Command(kCmdToggleBarrier);
+  w->Command(kCmdToggle3D);
+  EXPECT_EQ(options_.working.productMode, 1);
+  EXPECT_EQ(Rows(*w).first(), "1\t/p/a.tif");
+
+  // A 3D list: a separator and an animation object are rows like any other.
+  w->Command(kCmdToggle3D);
+  ButtonOf(*w, 1195)->click();
+  ButtonOf(*w, 1197)->click();
+  EXPECT_EQ(Rows(*w).mid(2),
+            (QStringList{"3\t*** New 3D Image ***",
+                         "4\t/// 3D Animation Object (double click to expand) ///"}));
+}
+
+TEST_F(MainWindowTest, OptionsCommandCopiesTheModeInAndOkReplacesTheWorkingSettings) {
+  options_.saved.productMode = 17;
+  options_.working.outputWidth = 3;  // typed in a job dialog
+  auto w = Open();
+  bool clicked = false;
+  // The dialog is modal: press its OK once it is up.
+  QTimer::singleShot(0, [&clicked] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      Control<QPushButton>(dialog, 1)->click();
+      clicked = true;
+    }
+  });
+  w->Command(kCmdOptions);
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(options_.saved.productMode, 1);
+  EXPECT_EQ(options_.working.productMode, 1);
+  EXPECT_DOUBLE_EQ(options_.working.outputWidth, 8);
+}
+
+TEST_F(MainWindowTest, ResetKeepsTheMode) {
+  auto w = Open();
+  options_.working.outputWidth = 3;
+  options_.saved.outputWidth = 4;
+  w->Command(kCmdResetOptions);
+  EXPECT_EQ(options_.working.productMode, 1);
+  EXPECT_DOUBLE_EQ(options_.working.outputWidth, 8);
+  EXPECT_DOUBLE_EQ(options_.saved.outputWidth, 8);
+}
+
+TEST_F(MainWindowTest, ClosingWritesUserCfgWithTheModeAndHistDat) {
+  auto w = Open();
+  w->Command(kCmdToggle3D);
+  options_.saved.outputWidth = 7;
+  w->window()->close();
+  std::ifstream cfg(Settings() + "USER.cfg", std::ios::binary);
+  ASSERT_TRUE(cfg.good());
+  core::OptionsState loaded;
+  core::LoadOptions(loaded, Settings(), false);
+  EXPECT_EQ(loaded.saved.productMode, 17);
+  EXPECT_DOUBLE_EQ(loaded.saved.outputWidth, 7);
+  std::ifstream hist(Settings() + "HIST.dat");
+  ASSERT_TRUE(hist.good());
+  std::stringstream text;
+  text << hist.rdbuf();
+  EXPECT_EQ(Lines(text.str()), std::vector<std::string>(9));
+  // Destroying the window after closing it writes nothing twice.
+  std::remove((Settings() + "USER.cfg").c_str());
+  w.reset();
+  EXPECT_FALSE(std::ifstream(Settings() + "USER.cfg").good());
+}
+
+class MainWindowProjects : public MainWindowTest {
+ protected:
+  // A project of three existing files, saved with 2D settings and row 1 selected.
+  std::string MakeProject() {
+    image::ImageList list;
+    for (const char* name : {"p1.tif", "p2.tif", "p3.tif"}) {
+      InsertRow(platform_, list, File(name), static_cast<int>(list.size()));
+    }
+    core::ProcessSettings settings = options_.working;
+    settings.outputWidth = 5;
+    core::RecentProjects recent;
+    std::string name;
+    const std::string path = Settings() + "job.vpf";
+    EXPECT_EQ(core::SaveProject(platform_, {}, path, settings, list, 1, recent, name), 0);
+    return path;
+  }
+};
+
+TEST_F(MainWindowProjects, OpenFillsTheListAndTheRecentMenu) {
+  const std::string project = MakeProject();
+  auto w = Open();
+  EXPECT_FALSE(w->MenuAction(32787)->isEnabled());  // "None"
+  platform_.Answer(FileAnswer{{project}});
+  w->Command(kCmdOpenProject);
+  EXPECT_EQ(platform_.fileRequests().back().filterId, 188);
+  EXPECT_EQ(Rows(*w).size(), 3);
+  EXPECT_EQ(Selected(*w), 1);
+  EXPECT_DOUBLE_EQ(options_.working.outputWidth, 5);
+  ASSERT_NE(w->MenuAction(32788), nullptr);
+  EXPECT_EQ(w->MenuAction(32788)->text().toStdString(), "&1 " + project);
+  EXPECT_EQ(w->MenuAction(32787), nullptr);
+
+  ButtonOf(*w, 1007)->click();
+  w->MenuAction(32788)->trigger();
+  EXPECT_EQ(Rows(*w).size(), 3);
+  w->window()->close();
+  std::ifstream hist(Settings() + "HIST.dat");
+  std::stringstream text;
+  text << hist.rdbuf();
+  std::vector<std::string> expected(8);
+  expected.push_back(project);
+  EXPECT_EQ(Lines(text.str()), expected);
+}
+
+TEST_F(MainWindowProjects, DroppedProjectOpensAndDroppedImageGoesBelowTheOldSelection) {
+  const std::string project = MakeProject();
+  const std::string image = File("x.tif", "not a project");
+  auto w = Open();
+  Add(*w, {"/p/old2.tif", "/p/old1.tif"});
+  Control<QListWidget>(w->layout(), 1000)->setCurrentRow(0);
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(project)),
+                QUrl::fromLocalFile(QString::fromStdString(image))});
+  // Qt delivers a drop only to the widget that accepted the drag's entry.
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->window(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->window(), &drop);
+
+  const QStringList rows = Rows(*w);
+  ASSERT_EQ(rows.size(), 4) << rows.join("|").toStdString();
+  EXPECT_TRUE(rows[0].endsWith("p1.tif"));
+  EXPECT_EQ(rows[1].toStdString(), "2\t" + image::RasterImage::DisplayName(image, kRowNameLimit));
+  EXPECT_TRUE(rows[2].endsWith("p2.tif"));
+  EXPECT_EQ(Selected(*w), 2);
+  EXPECT_TRUE(IsProjectFile(project));
+  EXPECT_FALSE(IsProjectFile(image));
+  EXPECT_FALSE(IsProjectFile(Settings() + "missing.vpf"));
+}
+
+TEST_F(MainWindowProjects, CommandLineProjectOpensAtTheFirstPaint) {
+  const std::string project = MakeProject();
+  auto w = Open(project);
+  EXPECT_TRUE(Rows(*w).isEmpty());
+  w->window()->show();
+  for (int i = 0; i < 200 && Rows(*w).isEmpty(); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(Rows(*w).size(), 3);
+  // Once per run: a later paint opens nothing again.
+  ButtonOf(*w, 1007)->click();
+  w->window()->repaint();
+  QApplication::processEvents();
+  EXPECT_TRUE(Rows(*w).isEmpty());
+  w->window()->close();
+}
+
+TEST_F(MainWindowTest, SaveProjectAsksForANameAndAddsItToTheRecentMenu) {
+  auto w = Open();
+  Add(*w, {File("one.tif")});
+  const std::string path = Settings() + "saved.vpf";
+  platform_.Answer(FileAnswer{{path}});
+  w->Command(kCmdSaveProject);
+  EXPECT_TRUE(IsProjectFile(path));
+  ASSERT_NE(w->MenuAction(32788), nullptr);
+  EXPECT_EQ(w->MenuAction(32788)->text().toStdString(), "&1 " + path);
+}
+
+TEST_F(MainWindowTest, ResultLivesUntilTheListChangesAndPrintSaysNothingIsPrinted) {
+  if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built";
+  options_.working.outputWidth = 2;
+  options_.working.outputHeight = 1;
+  options_.working.lineScreen = options_.working.lineScreenY = 10;
+  options_.working.saveAfterProcessing = 0;
+  options_.working.printAfterProcessing = 0;
+  const std::string a = Settings() + "a.tif", b = Settings() + "b.tif";
+  testing::WriteRgbTiff(a, 20, 10, [](int x, int) { return static_cast<std::uint32_t>(x * 10); });
+  testing::WriteRgbTiff(b, 20, 10, [](int, int y) { return static_cast<std::uint32_t>(y << 8); });
+  auto w = Open();
+  Add(*w, {b, a});
+  // "&Process" in Process Setup; an enhancement question left unanswered is "No Boost".
+  platform_.Answer(ChoiceAnswer{0});
+  const std::string out = Settings() + "streamed.tif";
+  platform_.Answer(FileAnswer{{out}});
+  ButtonOf(*w, 1)->click();
+  ASSERT_GT(w->session().result.count, 0) << "the job made no result";
+  EXPECT_EQ(platform_.pendingAnswers(), 0u);
+  EXPECT_TRUE(std::ifstream(out).good()) << "TIFF inputs stream their result to a file";
+  EXPECT_FALSE(ButtonOf(*w, 1042)->isEnabled()) << "a streamed result has no picture to save";
+  EXPECT_TRUE(ButtonOf(*w, 1041)->isEnabled());
+
+  ButtonOf(*w, 1041)->click();
+  ASSERT_FALSE(platform_.messages().empty());
+  EXPECT_NE(platform_.messages().back().text.find("Nothing was printed"), std::string::npos);
+
+  // Reordering keeps the result; choosing another row discards it.
+  ButtonOf(*w, 1053)->click();
+  EXPECT_GT(w->session().result.count, 0);
+  EXPECT_TRUE(ButtonOf(*w, 1041)->isEnabled());
+  Control<QListWidget>(w->layout(), 1000)->setCurrentRow(1);
+  EXPECT_EQ(w->session().result.count, 0);
+  EXPECT_FALSE(ButtonOf(*w, 1042)->isEnabled());
+  EXPECT_FALSE(ButtonOf(*w, 1041)->isEnabled());
+}
+
+TEST_F(MainWindowTest, SaveWritesTheResultUnderTheChosenName) {
+  if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built";
+  options_.working.outputWidth = 2;
+  options_.working.outputHeight = 1;
+  options_.working.lineScreen = options_.working.lineScreenY = 10;
+  options_.working.saveAfterProcessing = 0;
+  // Horizontal strips with blended separators are always made in memory, so
+  // the result is a picture the Save button can write.
+  options_.working.verticalInterlace = 0;
+  options_.working.useSeparators = 1;
+  options_.working.separatorBlend = 1;
+  const std::string a = Settings() + "a.tif", b = Settings() + "b.tif";
+  testing::WriteRgbTiff(a, 20, 10, [](int, int) { return 0xFFu; });
+  testing::WriteRgbTiff(b, 20, 10, [](int, int) { return 0xFF00u; });
+  auto w = Open();
+  Add(*w, {b, a});
+  platform_.Answer(ChoiceAnswer{0});
+  ButtonOf(*w, 1)->click();
+  ASSERT_TRUE(ButtonOf(*w, 1042)->isEnabled());
+  ASSERT_EQ(platform_.pendingAnswers(), 0u);
+  const std::string out = Settings() + "out.tif";
+  platform_.Answer(FileAnswer{{out}});
+  ButtonOf(*w, 1042)->click();
+  EXPECT_EQ(w->session().result.fileName, out);
+  image::FormatPlugins plugins(platform_, std::string(VEXA_BIN_DIR) + "/");
+  image::RasterImage saved;
+  saved.fileName = out;
+  ASSERT_EQ(saved.ReadHeader(plugins), 0);
+  EXPECT_EQ(saved.width, w->session().result.picture.width);
+  EXPECT_EQ(saved.height, w->session().result.picture.height);
+  EXPECT_GT(saved.height, 0);
+}
+
+// ---- Information windows -----------------------------------------------------
+
+TEST(MainWindowInfoDialog, SmallPicturesShowAtOnceLargeOnesOnView) {
+  if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built";
+  testing::TempFolder folder;
+  platform::ScriptedPlatform p;
+  image::FormatPlugins plugins(p, std::string(VEXA_BIN_DIR) + "/");
+  const std::string small = folder.File("small.tif"), large = folder.File("large.tif");
+  // Red on top, blue at the bottom: the view must not turn the picture over.
+  auto rows = [](int, int y) { return y < 5 ? 0x0000FFu : 0xFF0000u; };
+  testing::WriteRgbTiff(small, 499, 10, rows);
+  testing::WriteRgbTiff(large, 500, 10, rows);
+  {
+    FileInfoDialog info(plugins, small, nullptr);
+    EXPECT_EQ(Control<QLabel>(info.layout(), 1015)->text(), "499");
+    EXPECT_EQ(Control<QLabel>(info.layout(), 1013)->text(), "10");
+    EXPECT_EQ(Control<QLabel>(info.layout(), 1014)->text(), "24");
+    EXPECT_EQ(Control<QLabel>(info.layout(), 1051)->text(), "RGB");
+    EXPECT_EQ(Control<QLabel>(info.layout(), 1122)->text(), "");
+    EXPECT_EQ(info.ViewText(), "");
+    EXPECT_FALSE(Control<QPushButton>(info.layout(), 1006)->isEnabled());
+    EXPECT_FALSE(info.PictureArea().isEmpty());
+  }
+  FileInfoDialog info(plugins, large, nullptr);
+  EXPECT_EQ(info.ViewText(), "Large Image! Click view to Load.");
+  EXPECT_TRUE(Control<QPushButton>(info.layout(), 1006)->isEnabled());
+  Control<QPushButton>(info.layout(), 1006)->click();
+  EXPECT_EQ(info.ViewText(), "");
+  EXPECT_FALSE(Control<QPushButton>(info.layout(), 1006)->isEnabled());
+
+  image::RasterImage picture;
+  picture.fileName = small;
+  ASSERT_EQ(picture.LoadPicture(plugins), 0);
+  picture.Lock();
+  const QImage shown = PictureToImage(picture);
+  ASSERT_EQ(shown.size(), QSize(499, 10));
+  EXPECT_EQ(shown.pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(shown.pixel(498, 9), qRgb(0, 0, 255));
+}
+
+TEST(MainWindowInfoDialog, SeparatorRowsAndUnreadableFilesSayWhy) {
+  platform::ScriptedPlatform p;
+  image::FormatPlugins plugins(p, std::string(VEXA_BIN_DIR) + "/");
+  {
+    FileInfoDialog info(plugins, "*** New 3D Image ***", nullptr);
+    for (int id : {1015, 1013, 1014, 1051}) {
+      EXPECT_EQ(Control<QLabel>(info.layout(), id)->text(), "-NA-") << id;
+    }
+    EXPECT_EQ(info.ViewText(), "Separates images in a multi-image 3D project.");
+    EXPECT_FALSE(Control<QPushButton>(info.layout(), 1006)->isEnabled());
+    info.View();  // does nothing on a separator
+    EXPECT_EQ(info.ViewText(), "Separates images in a multi-image 3D project.");
+  }
+  FileInfoDialog info(plugins, "/nonexistent/folder/picture.tif", nullptr);
+  EXPECT_EQ(Control<QLabel>(info.layout(), 1011)->text(), "/nonexistent/folder/picture.tif");
+  for (int id : {1015, 1013, 1014, 1051}) {
+    EXPECT_EQ(Control<QLabel>(info.layout(), id)->text(), "ERROR!") << id;
+  }
+  EXPECT_EQ(info.ViewText(), "This Image Cannot Be Loaded!");
+  EXPECT_TRUE(info.PictureArea().isEmpty());
+}
+
+TEST(MainWindowAboutBox, NamesTheModeAndTheVersion) {
+  AboutBox box(QStringLiteral("Slatra!"), nullptr);
+  EXPECT_EQ(box.dialog()->windowTitle(), "About Slatra!");
+  EXPECT_TRUE(Control<QLabel>(box.layout(), 1064)->text().startsWith("Slatra! Version 5.0\n"));
+}
+
+TEST(MainWindowMissingFileLayout, AsksWithFourChoices) {
+  std::unique_ptr<QWidget> layout = LoadLayout(187, nullptr, nullptr);
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->windowTitle(), "Cannot Find File!");
+  EXPECT_EQ(layout->findChild<QLabel*>("questionLabel")->text(),
+            "Cannot find project file.  Please choose an option.");
+  EXPECT_EQ(Control<QPushButton>(layout.get(), 1236)->text(), "&Specify file loaction.");
+  EXPECT_EQ(Control<QPushButton>(layout.get(), 1066)->text(), "&Load file anyway!");
+  EXPECT_EQ(Control<QPushButton>(layout.get(), 1235)->text(),
+            "Load &project without checking files!");
+  EXPECT_EQ(Control<QPushButton>(layout.get(), 2)->text(), "&Cancel");
+}
+
+TEST(MainWindowHelp, PagesAreFoundBesideTheProgramOrInItsHelpFolder) {
+  const std::string resources = std::string(VEXA_SOURCE_DIR) + "/resources/";
+  EXPECT_TRUE(FindHelpFile(resources, false).endsWith("help/Vexa.html"));
+  EXPECT_TRUE(FindHelpFile(resources, true).endsWith("help/Vexa3D.html"));
+  // Nothing on disk: only a copy compiled into the program can be found.
+  const QString none = FindHelpFile("/nonexistent/", false);
+  EXPECT_TRUE(none.isEmpty() || none == ":/help/Vexa.html") << none.toStdString();
+}
+
+}  // namespace
+}  // namespace vexa::app
