@@ -224,3 +224,119 @@ TEST(CliProcess, RunsAProjectWithItsOwnSettings) {
 
 }  // namespace
 }  // namespace vexa::testing
+
+namespace vexa::testing {
+namespace {
+
+// Whole jobs from project files: each runs once with each engine family and
+// both files must hold the same picture, size and read-back record values.
+struct ProjectJob {
+  const char* name;
+  bool vertical;
+  int enhance;  // 0: inputs no larger than needed
+  int separators;
+  bool blend;
+  bool marks;
+  double resample;  // 0: off
+  bool metric;
+  bool lpiInInches;
+};
+void PrintTo(const ProjectJob& job, std::ostream* os) { *os << job.name; }
+
+class CliProjectEngines : public ::testing::TestWithParam<ProjectJob> {};
+
+TEST_P(CliProjectEngines, BothFamiliesWriteTheSamePicture) {
+  const ProjectJob& job = GetParam();
+  TempFolder folder;
+  platform::ScriptedPlatform platform;
+  core::OptionsState state;
+  core::LoadOptions(state, folder.path() + "/", false);
+  core::ProcessSettings& s = state.working;
+  s.productMode = core::kModeLenticular;
+  s.metricUnits = job.metric;
+  s.lineScreenInInches = job.lpiInInches;
+  s.lineScreen = s.lineScreenY = job.metric ? (job.lpiInInches ? 10.0 : 8.0) : 20.0;
+  s.outputWidth = job.metric ? 3.0 : 1.5;
+  s.outputHeight = job.metric ? 2.0 : 1.0;
+  s.verticalInterlace = job.vertical;
+  s.useSeparators = job.separators > 0;
+  s.separatorRatio = job.separators > 0 ? job.separators : 2;
+  s.separatorBlend = job.blend;
+  s.alignmentMarks = job.marks;
+  s.markLeft = 0;
+  s.markRight = 1;
+  s.markTop = 8;
+  s.markBottom = 0;
+  s.resampleOutput = job.resample > 0;
+  s.resamplePpi = job.resample > 0 ? job.resample : 300;
+  image::ImageList list;
+  // Larger inputs than the output needs offer enhancement.
+  const int width = job.enhance ? 240 : 60, height = job.enhance ? 160 : 40;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = folder.File("in" + std::to_string(i) + ".tif");
+    WriteRgbTiff(name, width, height, [i](int x, int y) { return Pixel(i, x * 3, y * 5); });
+    image::RasterImage row;
+    row.fileName = name;
+    ASSERT_EQ(list.Append(platform, std::move(row)), 0);
+  }
+  core::RecentProjects recent;
+  std::string projectName;
+  const std::string project = folder.File("job.vpf");
+  ASSERT_EQ(core::SaveProject(platform, platform::Owner{}, project, s, list, 0, recent, projectName), 0);
+
+  const std::string answers = " --settings " + Quote(folder.path()) + " --yes" +
+                              (job.enhance ? " --enhance " + std::to_string(job.enhance) : "");
+  const std::string memory = folder.File("memory.tif"), stream = folder.File("stream.tif");
+  CliResult a = RunCli("process " + Quote(project) + " -o " + Quote(memory) + " --engine memory" + answers);
+  CliResult b = RunCli("process " + Quote(project) + " -o " + Quote(stream) + " --engine stream" + answers);
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  ASSERT_EQ(b.exitCode, 0) << b.err;
+
+  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
+  image::RasterImage ma, sb;
+  ma.fileName = memory;
+  sb.fileName = stream;
+  ASSERT_EQ(ma.OpenStream(plugins), 0);
+  ASSERT_EQ(sb.OpenStream(plugins), 0);
+  ASSERT_EQ(ma.width, sb.width);
+  ASSERT_EQ(ma.height, sb.height);
+  int differing = 0;
+  for (int y = 0; y < ma.height; ++y) {
+    ASSERT_EQ(ma.AdvanceToRow(y), 0);
+    ASSERT_EQ(sb.AdvanceToRow(y), 0);
+    for (int x = 0; x < ma.width; ++x) differing += ma.PixelInRow(x) != sb.PixelInRow(x);
+  }
+  EXPECT_EQ(differing, 0);
+
+  image::RasterImage ra, rb;
+  ASSERT_EQ(image::ReadRecord(memory, true, job.metric, ra), 0);
+  ASSERT_EQ(image::ReadRecord(stream, true, job.metric, rb), 0);
+  EXPECT_DOUBLE_EQ(ra.recordLineScreen, rb.recordLineScreen);
+  EXPECT_DOUBLE_EQ(ra.recordXResolution, rb.recordXResolution);
+  EXPECT_DOUBLE_EQ(ra.recordYResolution, rb.recordYResolution);
+  if (job.resample > 0) {
+    // Both were resampled to the printer's resolution.
+    EXPECT_NEAR(ra.recordXResolution, job.metric ? job.resample * 2.54 : job.resample, 1e-3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CliProjectEngines,
+    ::testing::Values(
+        ProjectJob{"vertical", true, 0, 0, false, false, 0, false, false},
+        ProjectJob{"horizontal", false, 0, 0, false, false, 0, false, false},
+        ProjectJob{"vertical_boosted", true, 2, 0, false, false, 0, false, false},
+        ProjectJob{"horizontal_boosted", false, 3, 0, false, false, 0, false, false},
+        ProjectJob{"separators_fixed", true, 0, 2, false, false, 0, false, false},
+        ProjectJob{"separators_blended_boosted", true, 2, 2, true, false, 0, false, false},
+        ProjectJob{"horizontal_blended_in_memory", false, 0, 1, true, false, 0, false, false},
+        ProjectJob{"marks", true, 0, 0, false, true, 0, false, false},
+        ProjectJob{"marks_horizontal_boosted", false, 2, 0, false, true, 0, false, false},
+        ProjectJob{"resampled_vertical", true, 0, 0, false, false, 150, false, false},
+        ProjectJob{"resampled_horizontal_marks", false, 0, 0, false, true, 150, false, false},
+        ProjectJob{"metric", true, 0, 0, false, false, 0, true, false},
+        ProjectJob{"metric_lpi_in_inches_resampled", true, 0, 0, false, false, 60, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vexa::testing
