@@ -380,6 +380,13 @@ std::uint8_t* DecodeBmp(std::span<const std::uint8_t> file) {
     palette[i] = (std::uint32_t(e[2]) << 16) | (std::uint32_t(e[1]) << 8) | e[0];
   }
   const std::size_t paletteSize = layout.outputBits <= 8 ? std::size_t(1) << layout.outputBits : 0;
+  // Run-length data: a 2-byte run gives at most 255 pixels and a 4-byte
+  // delta skips at most 255 rows; a picture beyond that is not in the file.
+  if ((layout.compression == kRle8 || layout.compression == kRle4) &&
+      !FitsInFile(layout.width, layout.height, file.size(),
+                  static_cast<std::uint64_t>(255) * static_cast<std::uint64_t>(layout.width) / 4 + 128)) {
+    return nullptr;
+  }
   Block block(AllocatePackedDib(layout.width, layout.height, layout.outputBits,
                                 std::span(palette.data(), paletteSize)));
   if (!block) return nullptr;

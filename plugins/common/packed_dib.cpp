@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/common/packed_dib.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +83,23 @@ void* MakeInfoBlock(std::int32_t width, std::int32_t height, std::uint16_t bitCo
   Put16(block + kInfoOffsetBitCount, bitCount);
   Put32(block + kInfoOffsetColourModel, cmyk ? kColourModelCmyk : 0);
   return block;
+}
+
+bool FitsInFile(std::int64_t width, std::int64_t height, std::uint64_t fileBytes,
+                std::uint64_t pixelsPerByte) {
+  if (fileBytes == 0 || width <= 0 || height <= 0) return true;
+  // A small picture is never refused, whatever the file's compression.
+  constexpr std::uint64_t kAlwaysPlausible = 1u << 20;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  return pixels <= kAlwaysPlausible || pixels / pixelsPerByte <= fileBytes;
+}
+
+std::uint64_t FileBytes(std::FILE* file) {
+  if (!file) return 0;
+  const int fd = ::fileno(file);
+  struct stat st{};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 void GreyRamp(int bits, std::uint32_t* out) {

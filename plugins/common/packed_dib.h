@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 
 namespace vexa::plugins {
@@ -35,6 +36,16 @@ std::uint8_t* DibPixels(std::uint8_t* block);
 
 /// The GetFileInformation block; nullptr when memory is short.
 void* MakeInfoBlock(std::int32_t width, std::int32_t height, std::uint16_t bitCount, bool cmyk);
+
+/// Whether `fileBytes` bytes of a format that turns one byte of data into at
+/// most `pixelsPerByte` pixels can hold a picture of width × height. A header
+/// that claims more is lying, and nothing is allocated for it. An unknown
+/// file size (0) proves nothing and passes.
+bool FitsInFile(std::int64_t width, std::int64_t height, std::uint64_t fileBytes,
+                std::uint64_t pixelsPerByte);
+
+/// The size of an open file in bytes; 0 when the stream has no file behind it.
+std::uint64_t FileBytes(std::FILE* file);
 
 /// A grey ramp of 2^bits entries from black to white, as palette entries.
 void GreyRamp(int bits, std::uint32_t* out);

@@ -132,6 +132,9 @@ std::uint8_t* DecodeGif(std::FILE* file) {
   }
   const int screenWidth = gif->SWidth;
   const int screenHeight = gif->SHeight;
+  // An LZW code of at least 3 bits stands for at most 4096 pixels; a screen
+  // far larger than its data could describe is not allocated.
+  if (!FitsInFile(screenWidth, screenHeight, FileBytes(file), 4096 * 8 / 3)) return nullptr;
   std::unique_ptr<std::uint8_t, BlockFree> block(
       AllocatePackedDib(screenWidth, screenHeight, bits, palette));
   if (!block) return nullptr;

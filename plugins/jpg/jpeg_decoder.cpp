@@ -137,6 +137,8 @@ bool Run(JpegSession& s, std::FILE* file, bool decode) {
   }
   std::uint32_t ramp[256];
   GreyRamp(8, ramp);
+  // Every 8 × 8 block of every scan costs at least a bit: 512 pixels a byte.
+  if (!FitsInFile(width, height, FileBytes(file), 1024)) return false;
   s.block = AllocatePackedDib(width, height, bits,
                               std::span<const std::uint32_t>(ramp, bits == 8 ? 256 : 0));
   if (!s.block) return false;

@@ -139,6 +139,8 @@ bool Run(PngSession& s, std::FILE* file, bool decode) {
     return false;
   }
 
+  // Deflate expands a byte into at most 1032, and a byte holds at most 8 pixels.
+  if (!FitsInFile(width, height, FileBytes(file), 1032 * 8)) return false;
   s.block = AllocatePackedDib(width, height, plan.bitCount,
                               std::span<const std::uint32_t>(palette.data(), paletteSize));
   if (!s.block) return false;
