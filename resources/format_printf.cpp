@@ -34,19 +34,19 @@ std::string FormatArg::AsText() const {
 
 namespace {
 
-// Formats one conversion through snprintf with a spec built here from checked
+// Formats one conversion through snprintf with a conversion built here from checked
 // parts, so the C library only ever sees a conversion that matches its value.
 template <class T>
-void AppendFormatted(std::string& out, const std::string& spec, T value) {
+void AppendFormatted(std::string& out, const std::string& conversion, T value) {
   char small[128];
-  int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+  int n = std::snprintf(small, sizeof small, conversion.c_str(), value);
   if (n < 0) return;
   if (static_cast<std::size_t>(n) < sizeof small) {
     out.append(small, static_cast<std::size_t>(n));
     return;
   }
   std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), spec.c_str(), value);
+  std::snprintf(big.data(), big.size(), conversion.c_str(), value);
   out.append(big.data(), static_cast<std::size_t>(n));
 }
 
@@ -79,27 +79,27 @@ std::string FormatPrintf(std::string_view format, std::span<const FormatArg> arg
       ++i;
       continue;
     }
-    std::string spec = "%";
-    while (i < format.size() && IsFlag(format[i])) spec.push_back(format[i++]);
+    std::string conversion = "%";
+    while (i < format.size() && IsFlag(format[i])) conversion.push_back(format[i++]);
     if (i < format.size() && format[i] == '*') {
-      spec += std::to_string(clampField(take().AsInteger()));
+      conversion += std::to_string(clampField(take().AsInteger()));
       ++i;
     } else {
       std::string digits;
       while (i < format.size() && IsDigit(format[i])) digits.push_back(format[i++]);
-      if (!digits.empty()) spec += std::to_string(clampField(std::stoll(digits.substr(0, 6))));
+      if (!digits.empty()) conversion += std::to_string(clampField(std::stoll(digits.substr(0, 6))));
     }
     if (i < format.size() && format[i] == '.') {
       ++i;
-      spec.push_back('.');
+      conversion.push_back('.');
       if (i < format.size() && format[i] == '*') {
         long long p = clampField(take().AsInteger());
-        spec += std::to_string(p < 0 ? 0 : p);
+        conversion += std::to_string(p < 0 ? 0 : p);
         ++i;
       } else {
         std::string digits;
         while (i < format.size() && IsDigit(format[i])) digits.push_back(format[i++]);
-        if (!digits.empty()) spec += std::to_string(clampField(std::stoll(digits.substr(0, 6))));
+        if (!digits.empty()) conversion += std::to_string(clampField(std::stoll(digits.substr(0, 6))));
       }
     }
     while (i < format.size() && std::strchr("hlLqjzt", format[i]) != nullptr) ++i;
@@ -111,17 +111,17 @@ std::string FormatPrintf(std::string_view format, std::span<const FormatArg> arg
     switch (conv) {
       case 'd':
       case 'i':
-        AppendFormatted(out, spec + "lld", take().AsInteger());
+        AppendFormatted(out, conversion + "lld", take().AsInteger());
         break;
       case 'u':
       case 'o':
       case 'x':
       case 'X':
-        AppendFormatted(out, spec + "ll" + conv,
+        AppendFormatted(out, conversion + "ll" + conv,
                         static_cast<unsigned long long>(take().AsInteger()));
         break;
       case 'c':
-        AppendFormatted(out, spec + "c", static_cast<int>(take().AsInteger() & 0xFF));
+        AppendFormatted(out, conversion + "c", static_cast<int>(take().AsInteger() & 0xFF));
         break;
       case 'f':
       case 'F':
@@ -131,11 +131,11 @@ std::string FormatPrintf(std::string_view format, std::span<const FormatArg> arg
       case 'G':
       case 'a':
       case 'A':
-        AppendFormatted(out, spec + conv, take().AsDouble());
+        AppendFormatted(out, conversion + conv, take().AsDouble());
         break;
       case 's': {
         std::string text = take().AsText();
-        AppendFormatted(out, spec + "s", text.c_str());
+        AppendFormatted(out, conversion + "s", text.c_str());
         break;
       }
       default:

@@ -130,7 +130,7 @@ std::vector<std::uint8_t> Table(int entries) {
   return table;
 }
 
-struct GifSpec {
+struct GifPicture {
   int screenWidth, screenHeight;
   int globalBits;  // 0: no global table
   int background;
@@ -140,48 +140,48 @@ struct GifSpec {
   std::vector<std::uint8_t> pixels;  // frame pixels, rows top-down
 };
 
-std::vector<std::uint8_t> BuildGif(const GifSpec& spec) {
+std::vector<std::uint8_t> BuildGif(const GifPicture& picture) {
   std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
-  Put16(gif, spec.screenWidth);
-  Put16(gif, spec.screenHeight);
-  gif.push_back(spec.globalBits ? static_cast<std::uint8_t>(0xF0 | (spec.globalBits - 1)) : 0x70);
-  gif.push_back(static_cast<std::uint8_t>(spec.background));
+  Put16(gif, picture.screenWidth);
+  Put16(gif, picture.screenHeight);
+  gif.push_back(picture.globalBits ? static_cast<std::uint8_t>(0xF0 | (picture.globalBits - 1)) : 0x70);
+  gif.push_back(static_cast<std::uint8_t>(picture.background));
   gif.push_back(0);
-  if (spec.globalBits) {
-    std::vector<std::uint8_t> table = Table(1 << spec.globalBits);
+  if (picture.globalBits) {
+    std::vector<std::uint8_t> table = Table(1 << picture.globalBits);
     gif.insert(gif.end(), table.begin(), table.end());
   }
   // A comment extension before the image, which a reader must step over.
   gif.insert(gif.end(), {0x21, 0xFE, 3, 'a', 'b', 'c', 0});
   gif.push_back(0x2C);
-  Put16(gif, spec.left);
-  Put16(gif, spec.top);
-  Put16(gif, spec.width);
-  Put16(gif, spec.height);
-  std::uint8_t flags = spec.interlaced ? 0x40 : 0;
-  if (spec.localBits) flags |= static_cast<std::uint8_t>(0x80 | (spec.localBits - 1));
+  Put16(gif, picture.left);
+  Put16(gif, picture.top);
+  Put16(gif, picture.width);
+  Put16(gif, picture.height);
+  std::uint8_t flags = picture.interlaced ? 0x40 : 0;
+  if (picture.localBits) flags |= static_cast<std::uint8_t>(0x80 | (picture.localBits - 1));
   gif.push_back(flags);
-  if (spec.localBits) {
-    std::vector<std::uint8_t> table = Table(1 << spec.localBits);
+  if (picture.localBits) {
+    std::vector<std::uint8_t> table = Table(1 << picture.localBits);
     std::reverse(table.begin(), table.end());  // differs from the global one
     gif.insert(gif.end(), table.begin(), table.end());
   }
   std::vector<std::uint8_t> stored;
-  if (spec.interlaced) {
+  if (picture.interlaced) {
     for (auto [start, step] :
          {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
-      for (int y = start; y < spec.height; y += step) {
-        stored.insert(stored.end(), spec.pixels.begin() + y * spec.width,
-                      spec.pixels.begin() + (y + 1) * spec.width);
+      for (int y = start; y < picture.height; y += step) {
+        stored.insert(stored.end(), picture.pixels.begin() + y * picture.width,
+                      picture.pixels.begin() + (y + 1) * picture.width);
       }
     }
   } else {
-    stored = spec.pixels;
+    stored = picture.pixels;
   }
   // Wide enough for every index either table allows, so a test can store
   // indexes beyond the smaller table.
   std::vector<std::uint8_t> lzw =
-      LiteralLzw(stored, std::max({2, spec.globalBits, spec.localBits}));
+      LiteralLzw(stored, std::max({2, picture.globalBits, picture.localBits}));
   gif.insert(gif.end(), lzw.begin(), lzw.end());
   gif.push_back(0x3B);
   return gif;
@@ -206,8 +206,8 @@ class GifBuilt : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  PluginBitmap Decode(const GifSpec& spec) {
-    const std::string path = Write(BuildGif(spec));
+  PluginBitmap Decode(const GifPicture& picture) {
+    const std::string path = Write(BuildGif(picture));
     PluginInfo info;
     EXPECT_TRUE(plugin_.Info(path, info));
     PluginBitmap bitmap;
@@ -232,8 +232,8 @@ TEST_F(GifBuilt, InterlacedFrameReadsAsStoredInOrder) {
   for (int height : {1, 2, 5, 9, 17}) {
     SCOPED_TRACE(height);
     std::vector<std::uint8_t> pixels = Pattern(7, height, 256);
-    GifSpec plain{7, height, 8, 0, 0, 0, 7, height, 0, false, pixels};
-    GifSpec interlaced = plain;
+    GifPicture plain{7, height, 8, 0, 0, 0, 7, height, 0, false, pixels};
+    GifPicture interlaced = plain;
     interlaced.interlaced = true;
     PluginBitmap a = Decode(plain), b = Decode(interlaced);
     EXPECT_EQ(a.rows, b.rows);
@@ -247,7 +247,7 @@ TEST_F(GifBuilt, InterlacedFrameReadsAsStoredInOrder) {
 TEST_F(GifBuilt, FrameIsPlacedOnTheBackgroundOfTheScreen) {
   // A 3x2 frame at (4, 5) on a 10x8 screen whose background is index 6.
   std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 7};
-  PluginBitmap bitmap = Decode(GifSpec{10, 8, 3, 6, 4, 5, 3, 2, 0, false, pixels});
+  PluginBitmap bitmap = Decode(GifPicture{10, 8, 3, 6, 4, 5, 3, 2, 0, false, pixels});
   ASSERT_EQ(bitmap.width, 10);
   ASSERT_EQ(bitmap.height, 8);
   ASSERT_EQ(bitmap.bitCount, 4);
@@ -259,7 +259,7 @@ TEST_F(GifBuilt, FrameIsPlacedOnTheBackgroundOfTheScreen) {
     }
   }
   // A frame running past the screen is clipped to it.
-  bitmap = Decode(GifSpec{4, 3, 3, 0, 2, 1, 3, 4, 0, true, Pattern(3, 4, 8)});
+  bitmap = Decode(GifPicture{4, 3, 3, 0, 2, 1, 3, 4, 0, true, Pattern(3, 4, 8)});
   ASSERT_EQ(bitmap.width, 4);
   EXPECT_EQ(bitmap.IndexTopDown(3, 2), Pattern(3, 4, 8)[1 * 3 + 1]);
   EXPECT_EQ(bitmap.IndexTopDown(1, 2), 0);
@@ -272,7 +272,7 @@ TEST_F(GifBuilt, TableSizeSetsTheBitCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tableBits);
     std::vector<std::uint8_t> pixels = Pattern(9, 3, 1 << c.tableBits);
-    PluginBitmap bitmap = Decode(GifSpec{9, 3, c.tableBits, 0, 0, 0, 9, 3, 0, false, pixels});
+    PluginBitmap bitmap = Decode(GifPicture{9, 3, c.tableBits, 0, 0, 0, 9, 3, 0, false, pixels});
     ASSERT_EQ(bitmap.bitCount, c.bits);
     std::vector<std::uint8_t> table = Table(1 << c.tableBits);
     ASSERT_EQ(bitmap.palette.size(), std::size_t{1} << c.bits);
@@ -292,7 +292,7 @@ TEST_F(GifBuilt, TableSizeSetsTheBitCount) {
 TEST_F(GifBuilt, LocalTableWinsAndOutOfRangeIndexesBecomeZero) {
   // Global table of 256, local one of 4: indexes 4 and up are outside it.
   std::vector<std::uint8_t> pixels = {0, 1, 2, 3, 4, 200};
-  PluginBitmap bitmap = Decode(GifSpec{6, 1, 8, 0, 0, 0, 6, 1, 2, false, pixels});
+  PluginBitmap bitmap = Decode(GifPicture{6, 1, 8, 0, 0, 0, 6, 1, 2, false, pixels});
   ASSERT_EQ(bitmap.bitCount, 4);
   std::vector<std::uint8_t> local = Table(4);
   std::reverse(local.begin(), local.end());
@@ -305,7 +305,7 @@ TEST_F(GifBuilt, LocalTableWinsAndOutOfRangeIndexesBecomeZero) {
 
 TEST_F(GifBuilt, CutPixelDataGivesNoBlock) {
   std::vector<std::uint8_t> bytes =
-      BuildGif(GifSpec{16, 16, 8, 0, 0, 0, 16, 16, 0, false, Pattern(16, 16, 256)});
+      BuildGif(GifPicture{16, 16, 8, 0, 0, 0, 16, 16, 0, false, Pattern(16, 16, 256)});
   bytes.resize(bytes.size() / 2);
   PluginBitmap bitmap;
   EXPECT_FALSE(plugin_.Read(Write(bytes), bitmap));

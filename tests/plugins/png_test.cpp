@@ -162,24 +162,24 @@ std::vector<std::uint8_t> Stored(const std::vector<std::uint8_t>& raw) {
   return out;
 }
 
-struct PngSpec {
+struct PngPicture {
   int width, height, depth, colourType;
   std::vector<std::vector<std::uint8_t>> rows;  // packed samples, no filter byte
   std::vector<std::uint8_t> plte, trns;
 };
 
-std::vector<std::uint8_t> BuildPng(const PngSpec& spec) {
+std::vector<std::uint8_t> BuildPng(const PngPicture& picture) {
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> ihdr;
-  PutBig32(ihdr, spec.width);
-  PutBig32(ihdr, spec.height);
-  ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(spec.depth),
-                           static_cast<std::uint8_t>(spec.colourType), 0, 0, 0});
+  PutBig32(ihdr, picture.width);
+  PutBig32(ihdr, picture.height);
+  ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(picture.depth),
+                           static_cast<std::uint8_t>(picture.colourType), 0, 0, 0});
   AddChunk(png, "IHDR", ihdr);
-  if (!spec.plte.empty()) AddChunk(png, "PLTE", spec.plte);
-  if (!spec.trns.empty()) AddChunk(png, "tRNS", spec.trns);
+  if (!picture.plte.empty()) AddChunk(png, "PLTE", picture.plte);
+  if (!picture.trns.empty()) AddChunk(png, "tRNS", picture.trns);
   std::vector<std::uint8_t> raw;
-  for (const auto& row : spec.rows) {
+  for (const auto& row : picture.rows) {
     raw.push_back(0);  // filter: none
     raw.insert(raw.end(), row.begin(), row.end());
   }
@@ -200,9 +200,9 @@ class PngBuilt : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
-  PluginBitmap Decode(const PngSpec& spec) {
+  PluginBitmap Decode(const PngPicture& picture) {
     const std::string path = (folder_ / "built.png").string();
-    std::vector<std::uint8_t> bytes = BuildPng(spec);
+    std::vector<std::uint8_t> bytes = BuildPng(picture);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -219,14 +219,14 @@ class PngBuilt : public ::testing::Test {
 TEST_F(PngBuilt, TwoBitPaletteWidensToFourBitsKeepingIndexes) {
   // 5 pixels a row, indexes 0..3 packed four to a byte.
   const std::vector<int> indexes = {3, 1, 0, 2, 1, 2, 2, 3, 0, 3};
-  PngSpec spec{5, 2, 2, 3, {}, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}};
+  PngPicture picture{5, 2, 2, 3, {}, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}, {}};
   for (int y = 0; y < 2; ++y) {
     std::vector<std::uint8_t> row(2, 0);
     for (int x = 0; x < 5; ++x)
       row[x / 4] |= static_cast<std::uint8_t>(indexes[y * 5 + x] << (6 - 2 * (x % 4)));
-    spec.rows.push_back(row);
+    picture.rows.push_back(row);
   }
-  PluginBitmap bitmap = Decode(spec);
+  PluginBitmap bitmap = Decode(picture);
   ASSERT_EQ(bitmap.bitCount, 4);
   std::vector<std::uint32_t> palette(16, 0);
   palette[0] = 0xFF0000;
@@ -242,7 +242,7 @@ TEST_F(PngBuilt, TwoBitPaletteWidensToFourBitsKeepingIndexes) {
 
 TEST_F(PngBuilt, GreyOfAnyDepthBecomesEightBitRamp) {
   // 2-bit grey: 0..3 spread to 0, 85, 170, 255.
-  PngSpec two{4, 1, 2, 0, {{0b00011011}}, {}, {}};
+  PngPicture two{4, 1, 2, 0, {{0b00011011}}, {}, {}};
   PluginBitmap bitmap = Decode(two);
   ASSERT_EQ(bitmap.bitCount, 8);
   EXPECT_EQ(bitmap.palette[100], 100u * 0x010101u);
@@ -251,7 +251,7 @@ TEST_F(PngBuilt, GreyOfAnyDepthBecomesEightBitRamp) {
   EXPECT_EQ(bitmap.IndexTopDown(2, 0), 170);
   EXPECT_EQ(bitmap.IndexTopDown(3, 0), 255);
   // 16-bit grey is scaled to 8 bits, rounded.
-  PngSpec sixteen{4, 1, 16, 0, {{0x00, 0x00, 0xFF, 0xFF, 0x80, 0x80, 0x12, 0x34}}, {}, {}};
+  PngPicture sixteen{4, 1, 16, 0, {{0x00, 0x00, 0xFF, 0xFF, 0x80, 0x80, 0x12, 0x34}}, {}, {}};
   bitmap = Decode(sixteen);
   ASSERT_EQ(bitmap.bitCount, 8);
   EXPECT_EQ(bitmap.IndexTopDown(0, 0), 0);
@@ -262,7 +262,7 @@ TEST_F(PngBuilt, GreyOfAnyDepthBecomesEightBitRamp) {
 
 TEST_F(PngBuilt, TransparencyChunksGiveRgba) {
   // Grey with one transparent level.
-  PngSpec grey{3, 1, 8, 0, {{7, 8, 200}}, {}, {0, 7}};
+  PngPicture grey{3, 1, 8, 0, {{7, 8, 200}}, {}, {0, 7}};
   PluginBitmap bitmap = Decode(grey);
   ASSERT_EQ(bitmap.bitCount, 32);
   const std::uint8_t* p = bitmap.PixelTopDown(0, 0);
@@ -270,7 +270,7 @@ TEST_F(PngBuilt, TransparencyChunksGiveRgba) {
   p = bitmap.PixelTopDown(2, 0);
   EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{200, 200, 200, 255}));
   // Palette with per-entry alpha; entries past the tRNS list are opaque.
-  PngSpec palette{3, 1, 8, 3, {{0, 1, 2}}, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 128}};
+  PngPicture palette{3, 1, 8, 3, {{0, 1, 2}}, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {0, 128}};
   bitmap = Decode(palette);
   ASSERT_EQ(bitmap.bitCount, 32);
   p = bitmap.PixelTopDown(0, 0);
@@ -282,7 +282,7 @@ TEST_F(PngBuilt, TransparencyChunksGiveRgba) {
 }
 
 TEST_F(PngBuilt, RgbIsStoredBlueFirstWithRowsBottomUp) {
-  PngSpec rgb{2,
+  PngPicture rgb{2,
               2,
               16,
               2,
@@ -301,8 +301,8 @@ TEST_F(PngBuilt, RgbIsStoredBlueFirstWithRowsBottomUp) {
 }
 
 TEST_F(PngBuilt, DamagedDataGivesNoPicture) {
-  PngSpec spec{4, 4, 8, 0, {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}}, {}, {}};
-  std::vector<std::uint8_t> bytes = BuildPng(spec);
+  PngPicture picture{4, 4, 8, 0, {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}}, {}, {}};
+  std::vector<std::uint8_t> bytes = BuildPng(picture);
   const std::string path = (folder_ / "damaged.png").string();
   // One flipped byte inside the image data: the chunk's CRC no longer fits.
   std::vector<std::uint8_t> flipped = bytes;
