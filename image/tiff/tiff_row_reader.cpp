@@ -209,7 +209,9 @@ struct TiffRowReader::State {
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CaptureError, &sink);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), CaptureWarning, &sink);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibraryAllocation);
-    if (!fromMemory) return TiffHandle(TIFFOpenExt(path.c_str(), "r", options.get()));
+    // "m": no memory mapping. A mapped input counts its whole file towards the
+    // process's memory, while the reader only ever needs one strip of it.
+    if (!fromMemory) return TiffHandle(TIFFOpenExt(path.c_str(), "rm", options.get()));
     auto file = std::make_unique<MemoryFile>(MemoryFile{memory});
     TIFF* tif = TIFFClientOpenExt("memory", "r", file.get(), MemoryRead, MemoryWrite, MemorySeek,
                                   MemoryClose, MemorySize, MemoryMap, MemoryUnmap, options.get());
