@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/options/options_model.h"
+#include "app/separators/separator_options_dialog.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
 #include "platform/messages.h"
@@ -59,6 +60,18 @@ bool Checked(QWidget* root, int id) {
   return Control<QCheckBox>(root, id)->isChecked();
 }
 
+// Runs Separator Options on `values`; true, with `values` replaced, after its OK.
+bool EditSeparators(SeparatorValues& values, core::OptionsState& options,
+                    platform::Platform& platform, QDialog& owner) {
+  SeparatorOptionsDialog separators(values, options.saved.customColours, platform, &owner);
+  const std::optional<SeparatorValues> edited = separators.Run();
+  // The chooser's palette is one for the whole program, whichever copy holds it.
+  options.working.customColours = options.saved.customColours;
+  if (!edited) return false;
+  values = *edited;
+  return true;
+}
+
 }  // namespace
 
 OptionsDialog::OptionsDialog(core::OptionsState& options, platform::Platform& platform,
@@ -91,6 +104,16 @@ OptionsDialog::OptionsDialog(core::OptionsState& options, platform::Platform& pl
                    &dialog_, [this] { FromWorkingLineScreen(); });
   QObject::connect(Control<QPushButton>(root_, kSeparatorsFromWorking), &QPushButton::clicked,
                    &dialog_, [this] { FromWorkingSeparators(); });
+  QObject::connect(Control<QPushButton>(root_, kSeparatorSettings), &QPushButton::clicked, &dialog_,
+                   [this] {
+                     SeparatorValues copy{separatorRatio_, separatorBlend_, separatorColourRgb_,
+                                          separatorColourCmyk_};
+                     if (!EditSeparators(copy, options_, platform_, dialog_)) return;
+                     separatorRatio_ = copy.ratio;
+                     separatorBlend_ = copy.blend;
+                     separatorColourRgb_ = copy.colourRgb;
+                     separatorColourCmyk_ = copy.colourCmyk;
+                   });
   QObject::connect(Control<QPushButton>(root_, kOkId), &QPushButton::clicked, &dialog_,
                    [this] { Accept(); });
   QObject::connect(Control<QPushButton>(root_, kCancelId), &QPushButton::clicked, &dialog_,
@@ -185,9 +208,7 @@ void OptionsDialog::RefreshLabels() {
 void OptionsDialog::RefreshEnabling() {
   Control<QCheckBox>(root_, kAlwaysLpi)->setEnabled(metric_);
   Control<QLineEdit>(root_, kResamplePpi)->setEnabled(Checked(root_, kResample));
-  // The separator settings dialog is not part of the desktop program yet; the
-  // button stays unavailable rather than pretending to open it.
-  Control<QPushButton>(root_, kSeparatorSettings)->setEnabled(false);
+  Control<QPushButton>(root_, kSeparatorSettings)->setEnabled(Checked(root_, kUseSeparators));
   if (barrier_) {
     Control<QLineEdit>(root_, kClearStrips)->setEnabled(!Checked(root_, kClearStripsAuto));
     Control<QLineEdit>(root_, kBarrierSetting)->setEnabled(!Checked(root_, kBarrierSettingAuto));

@@ -13,6 +13,9 @@ namespace vexa::app {
 inline constexpr int kProgressLayout = 131;        ///< "Total Process" and "Processing Input File"
 inline constexpr int kStreamProgressLayout = 159;  ///< "Processing Files!"
 inline constexpr int kMainLayout = 102;            ///< the main window
+inline constexpr int kSeparatorOptionsLayout = 170;  ///< "Separator Options"
+inline constexpr int kCmykColourLayout = 171;        ///< "CMYK Color Selector"
+inline constexpr int kAlignmentMarkLayout = 172;     ///< "Alignment Mark Options"
 
 /// Control ids shared by several layouts.
 inline constexpr int kOkId = 1;
@@ -48,6 +51,10 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
       {129, {1011, 1015, 1013, 1014, 1051, 1122, 1200, 1006, kOkId}},
       {187, {1011, 1236, 1066, 1235, kCancelId}},
       {200, {1064, kOkId}},
+      // Separator Options, the CMYK Color Selector and Alignment Mark Options.
+      {kSeparatorOptionsLayout, {1180, 1181, 1182, 1183, 1184, 1185, 1187, kOkId, kCancelId}},
+      {kCmykColourLayout, {1190, 1191, 1192, 1193, kOkId, kCancelId}},
+      {kAlignmentMarkLayout, {1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207, kOkId, kCancelId}},
   };
   // clang-format on
   return table;

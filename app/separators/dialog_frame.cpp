@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/separators/dialog_frame.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+#include "app/ui/layout.h"
+
+namespace vexa::app {
+
+QWidget* EmbedLayout(QDialog& dialog, int layoutId) {
+  QString error;
+  std::unique_ptr<QWidget> root = LoadLayout(layoutId, &dialog, &error);
+  if (!root) qFatal("%s", qPrintable(error));
+  QWidget* widget = root.release();  // the dialog owns it from here
+  auto* box = new QVBoxLayout(&dialog);
+  box->addWidget(widget);
+  dialog.setWindowTitle(widget->windowTitle());
+  return widget;
+}
+
+}  // namespace vexa::app
