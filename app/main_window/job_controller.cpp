@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 
+#include "app/job_dialogs/qt_job_dialogs.h"
 #include "app/ui/layout.h"
 #include "core/job_record.h"
 #include "image/process_record.h"
@@ -22,10 +23,10 @@ JobController::JobController(Session& session, QWidget* root) : session_(session
 
 void JobController::Process(int selectedRow) {
   session_.result = core::JobResult{};
-  // Until the job windows exist the questions go through the platform's
-  // numbered choices; a No to the resample warning asks again, as the
-  // confirmation window would stay open.
-  core::PlatformJobDialogs dialogs(session_.platform, session_.owner, true);
+  // The questions without a window yet go through the platform's numbered
+  // choices; a No to the resample warning asks again, as the confirmation
+  // window would stay open.
+  QtJobDialogs dialogs(session_.platform, session_.owner, true);
   core::JobRequest request{session_.options.working, session_.list.rows(), selectedRow,
                            session_.platform,        session_.plugins,     dialogs,
                            session_.result};

@@ -16,6 +16,8 @@ inline constexpr int kMainLayout = 102;            ///< the main window
 inline constexpr int kSeparatorOptionsLayout = 170;  ///< "Separator Options"
 inline constexpr int kCmykColourLayout = 171;        ///< "CMYK Color Selector"
 inline constexpr int kAlignmentMarkLayout = 172;     ///< "Alignment Mark Options"
+inline constexpr int kAspectChoiceLayout = 173;      ///< "Files Have Different Aspect Ratios!"
+inline constexpr int kEnhancementLayout = 174;       ///< "Resolution Enhancement"
 
 /// Control ids shared by several layouts.
 inline constexpr int kOkId = 1;
@@ -55,6 +57,9 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
       {kSeparatorOptionsLayout, {1180, 1181, 1182, 1183, 1184, 1185, 1187, kOkId, kCancelId}},
       {kCmykColourLayout, {1190, 1191, 1192, 1193, kOkId, kCancelId}},
       {kAlignmentMarkLayout, {1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207, kOkId, kCancelId}},
+      // The job's questions: the aspect choice and the enhancement level.
+      {kAspectChoiceLayout, {1210, 1211, 1212, 1213, kCancelId}},
+      {kEnhancementLayout, {1215, 1216, kOkId, kCancelId}},
   };
   // clang-format on
   return table;
