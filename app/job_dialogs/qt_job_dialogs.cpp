@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/job_dialogs/qt_job_dialogs.h"
 
-#include "app/job_dialogs/aspect_choice_dialog.h"
+#include "app/job_dialogs/ratio_choice_dialog.h"
 #include "app/job_dialogs/enhancement_dialog.h"
 #include "platform/qt/qt_platform.h"
 

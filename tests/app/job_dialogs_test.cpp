@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/job_dialogs/aspect_choice_dialog.h"
+#include "app/job_dialogs/ratio_choice_dialog.h"
 #include "app/job_dialogs/enhancement_dialog.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"

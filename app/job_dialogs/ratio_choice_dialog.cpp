@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/job_dialogs/aspect_choice_dialog.h"
+#include "app/job_dialogs/ratio_choice_dialog.h"
 
 #include <QPushButton>
 
