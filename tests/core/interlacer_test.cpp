@@ -216,17 +216,32 @@ INSTANTIATE_TEST_SUITE_P(
         Job{"odd_boost_with_separators", Inputs::kRgbTiff, 2, true, 3, true, 1, true, -1, 50, false, 1.6, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(InterlaceToFile, WritesTheSamePictureWithItsRecordAndLeavesNothingOnFailure) {
+// The parts every whole-job test of the engines starts from: a folder of
+// inputs read through the real plug-ins, and settings for a small output.
+class InterlacerJob : public ::testing::Test {
+ protected:
+  std::vector<RasterImage> ReadInputs(int n, int width, int height) {
+    auto inputs = MakeInputs(folder, Inputs::kRgbTiff, n, width, height, 0);
+    for (RasterImage& input : inputs) EXPECT_EQ(input.ReadHeader(plugins), 0) << input.fileName;
+    return inputs;
+  }
+  static ProcessSettings Settings(double lineScreen, double width, double height) {
+    ProcessSettings s{};
+    ApplyDefaults(s);
+    s.lineScreen = s.lineScreenY = lineScreen;
+    s.outputWidth = width;
+    s.outputHeight = height;
+    return s;
+  }
+
   TempFolder folder;
   platform::ScriptedPlatform platform;
-  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
-  auto inputs = MakeInputs(folder, Inputs::kRgbTiff, 3, 40, 30, 0);
-  for (RasterImage& input : inputs) ASSERT_EQ(input.ReadHeader(plugins), 0);
-  ProcessSettings s{};
-  ApplyDefaults(s);
-  s.lineScreen = s.lineScreenY = 10;
-  s.outputWidth = 1.5;
-  s.outputHeight = 1;
+  image::FormatPlugins plugins{platform, std::string(VEXA_BIN_DIR) + "/"};
+};
+
+TEST_F(InterlacerJob, InterlaceToFileWritesTheSamePictureWithItsRecordAndLeavesNothingOnFailure) {
+  auto inputs = ReadInputs(3, 40, 30);
+  ProcessSettings s = Settings(10, 1.5, 1);
   s.boost = 2;
   s.alignmentMarks = 1;
   JobGeometry g;
@@ -267,18 +282,11 @@ TEST(InterlaceToFile, WritesTheSamePictureWithItsRecordAndLeavesNothingOnFailure
   EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
-TEST(Interlacer, DealsColumnsAsTheStripRuleSays) {
+TEST_F(InterlacerJob, DealsColumnsAsTheStripRuleSays) {
   // N = 3, b = 1, 9 columns from inputs 90 wide: image 0 at columns 0, 3, 6
   // samples source columns 0, 33, 66; image 1 samples 11, 44, 77; image 2 22, 55, 89.
-  TempFolder folder;
-  platform::ScriptedPlatform platform;
-  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
-  auto inputs = MakeInputs(folder, Inputs::kRgbTiff, 3, 90, 9, 0);
-  for (RasterImage& input : inputs) ASSERT_EQ(input.ReadHeader(plugins), 0);
-  ProcessSettings s{};
-  ApplyDefaults(s);
-  s.lineScreen = s.lineScreenY = 3;
-  s.outputWidth = s.outputHeight = 1;
+  auto inputs = ReadInputs(3, 90, 9);
+  ProcessSettings s = Settings(3, 1, 1);
   JobGeometry g;
   DeriveGeometry(s, 3, 1, g);
   ASSERT_EQ(g.contentWidth, 9);
@@ -293,16 +301,9 @@ TEST(Interlacer, DealsColumnsAsTheStripRuleSays) {
   }
 }
 
-TEST(Interlacer, BlendedSeparatorsAverageTheirNeighbours) {
-  TempFolder folder;
-  platform::ScriptedPlatform platform;
-  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
-  auto inputs = MakeInputs(folder, Inputs::kRgbTiff, 2, 40, 10, 0);
-  for (RasterImage& input : inputs) ASSERT_EQ(input.ReadHeader(plugins), 0);
-  ProcessSettings s{};
-  ApplyDefaults(s);
-  s.lineScreen = s.lineScreenY = 10;
-  s.outputWidth = s.outputHeight = 1;
+TEST_F(InterlacerJob, BlendedSeparatorsAverageTheirNeighbours) {
+  auto inputs = ReadInputs(2, 40, 10);
+  ProcessSettings s = Settings(10, 1, 1);
   s.verticalInterlace = 0;  // horizontal blended jobs only exist in memory
   s.useSeparators = 1;
   s.separatorRatio = 2;
@@ -324,16 +325,9 @@ TEST(Interlacer, BlendedSeparatorsAverageTheirNeighbours) {
   }
 }
 
-TEST(Interlacer, CancelAnsweredNoCompletesAndYesStopsAndFrees) {
-  TempFolder folder;
-  platform::ScriptedPlatform platform;
-  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
-  auto inputs = MakeInputs(folder, Inputs::kRgbTiff, 2, 30, 10, 0);
-  for (RasterImage& input : inputs) ASSERT_EQ(input.ReadHeader(plugins), 0);
-  ProcessSettings s{};
-  ApplyDefaults(s);
-  s.lineScreen = s.lineScreenY = 10;
-  s.outputWidth = s.outputHeight = 1;
+TEST_F(InterlacerJob, CancelAnsweredNoCompletesAndYesStopsAndFrees) {
+  auto inputs = ReadInputs(2, 30, 10);
+  ProcessSettings s = Settings(10, 1, 1);
   JobGeometry g;
   DeriveGeometry(s, 2, 1, g);
   InterlaceJob job{s, g, inputs, platform, plugins};
@@ -368,18 +362,11 @@ TEST(Interlacer, CancelAnsweredNoCompletesAndYesStopsAndFrees) {
   EXPECT_EQ(platform.pendingAnswers(), 0u);
 }
 
-TEST(Interlacer, AnUnreadableInputIsNamedAndItsRowSelected) {
-  TempFolder folder;
-  platform::ScriptedPlatform platform;
-  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
-  auto inputs = MakeInputs(folder, Inputs::kRgbTiff, 2, 30, 10, 0);
-  for (RasterImage& input : inputs) ASSERT_EQ(input.ReadHeader(plugins), 0);
+TEST_F(InterlacerJob, AnUnreadableInputIsNamedAndItsRowSelected) {
+  auto inputs = ReadInputs(2, 30, 10);
   // The second file is cut short after its header was read.
   std::filesystem::resize_file(inputs[1].fileName, 200);
-  ProcessSettings s{};
-  ApplyDefaults(s);
-  s.lineScreen = s.lineScreenY = 10;
-  s.outputWidth = s.outputHeight = 1;
+  ProcessSettings s = Settings(10, 1, 1);
   JobGeometry g;
   DeriveGeometry(s, 2, 1, g);
   InterlaceJob job{s, g, inputs, platform, plugins};
