@@ -36,28 +36,6 @@ Bytes ReadAll(const std::string& path) {
 }
 
 // A file in the test's temporary folder, removed when the test ends.
-class TempFile {
- public:
-  TempFile(const Bytes& bytes, const std::string& extension) {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = ::testing::TempDir() + "vexa_" + name + "_" + std::to_string(::getpid()) + "_" +
-            std::to_string(counter_++) + extension;
-    std::ofstream out(path_, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  static inline int counter_ = 0;
-  std::string path_;
-};
-
 // A BMP with a 40-byte (or V5 124-byte) header; `masks` follow a 40-byte
 // header or fill the V5 mask fields.
 struct BmpRecipe {
@@ -131,21 +109,9 @@ void PrintTo(const BmpSample& s, std::ostream* os) {
 class BmpSampleTest : public BmpTest, public ::testing::WithParamInterface<BmpSample> {};
 
 TEST_P(BmpSampleTest, HeaderFactsMatchTheDecodedBitmap) {
-  ASSERT_TRUE(plugin_.Loaded());
   const BmpSample& s = GetParam();
-  const std::string path = SamplePath(std::string("bmp/") + s.file);
-  PluginInfo info;
-  ASSERT_TRUE(plugin_.Info(path, info));
-  PluginBitmap bitmap;
-  ASSERT_TRUE(plugin_.Read(path, bitmap));
-  EXPECT_EQ(info.width, s.width);
-  EXPECT_EQ(info.height, s.height);
-  EXPECT_EQ(info.bitCount, s.bits);
-  EXPECT_NE(info.colourModel, std::uint32_t(kColourModelCmyk));
-  EXPECT_EQ(bitmap.width, s.width);
-  EXPECT_EQ(bitmap.height, s.height);
-  EXPECT_EQ(bitmap.bitCount, info.bitCount);
-  EXPECT_EQ(bitmap.palette.size(), s.bits <= 8 ? std::size_t(1) << s.bits : 0);
+  ExpectHeaderFactsMatchBitmap(plugin_, SamplePath(std::string("bmp/") + s.file), s.width, s.height,
+                               s.bits);
 }
 
 INSTANTIATE_TEST_SUITE_P(

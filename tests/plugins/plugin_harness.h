@@ -5,10 +5,12 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,5 +135,47 @@ class Plugin {
   FreeBlockFn free_ = nullptr;
   WriteTIFFFileFn write_ = nullptr;
 };
+
+/// A file written for one test from bytes built in it, removed afterwards.
+class TempFile {
+ public:
+  TempFile(const std::vector<std::uint8_t>& bytes, const std::string& extension) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    path_ = ::testing::TempDir() + "vexa_" + name + "_" + std::to_string(::getpid()) + "_" +
+            std::to_string(counter_++) + extension;
+    std::ofstream out(path_, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  static inline int counter_ = 0;
+  std::string path_;
+};
+
+/// The header facts of a sample agree with the bitmap read from it and with
+/// the size and depth the test expects.
+inline void ExpectHeaderFactsMatchBitmap(const Plugin& plugin, const std::string& path, int width,
+                                         int height, int bits) {
+  ASSERT_TRUE(plugin.Loaded());
+  PluginInfo info;
+  ASSERT_TRUE(plugin.Info(path, info));
+  PluginBitmap bitmap;
+  ASSERT_TRUE(plugin.Read(path, bitmap));
+  EXPECT_EQ(info.width, width);
+  EXPECT_EQ(info.height, height);
+  EXPECT_EQ(info.bitCount, bits);
+  EXPECT_NE(info.colourModel, std::uint32_t(kColourModelCmyk));
+  EXPECT_EQ(bitmap.width, width);
+  EXPECT_EQ(bitmap.height, height);
+  EXPECT_EQ(bitmap.bitCount, info.bitCount);
+  EXPECT_EQ(bitmap.palette.size(), bits <= 8 ? std::size_t(1) << bits : 0);
+}
 
 }  // namespace vexa::testing
