@@ -38,21 +38,9 @@ void PrintTo(const GifSample& sample, std::ostream* os) {
 class GifPluginSample : public ::testing::TestWithParam<GifSample> {};
 
 TEST_P(GifPluginSample, HeaderAndPictureAgree) {
-  Plugin plugin("ixgif32");
-  ASSERT_TRUE(plugin.Loaded());
   const GifSample& sample = GetParam();
-  const std::string path = SamplePath(std::string("gif/") + sample.file);
-  PluginInfo info;
-  ASSERT_TRUE(plugin.Info(path, info));
-  EXPECT_EQ(info.width, sample.width);
-  EXPECT_EQ(info.height, sample.height);
-  EXPECT_EQ(info.bitCount, sample.bits);
-  PluginBitmap bitmap;
-  ASSERT_TRUE(plugin.Read(path, bitmap));
-  EXPECT_EQ(bitmap.width, sample.width);
-  EXPECT_EQ(bitmap.height, sample.height);
-  EXPECT_EQ(bitmap.bitCount, sample.bits);
-  EXPECT_EQ(bitmap.palette.size(), std::size_t{1} << sample.bits);
+  ExpectHeaderFactsMatchBitmap(Plugin("ixgif32"), SamplePath(std::string("gif/") + sample.file),
+                               sample.width, sample.height, sample.bits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, GifPluginSample,
