@@ -67,6 +67,44 @@ bool SameLayout(const RasterImage& input, const RasterImage& output) {
   return input.block().bitCount() == bits && (bits == 24 || (bits == 32 && input.isCmyk));
 }
 
+// Copies pixel k of `from` at fromOffsets[k] to `to` at toOffsets[k]. The
+// pixel size is a constant so every copy is a plain load and store rather
+// than a call.
+template <std::size_t Bytes>
+void GatherPixels(std::uint8_t* to, const std::uint8_t* from, const std::vector<std::size_t>& toOffsets,
+                  const std::vector<std::size_t>& fromOffsets) {
+  for (std::size_t k = 0; k < toOffsets.size(); ++k) {
+    std::memcpy(to + toOffsets[k], from + fromOffsets[k], Bytes);
+  }
+}
+
+void GatherPixels(std::size_t pixelBytes, std::uint8_t* to, const std::uint8_t* from,
+                  const std::vector<std::size_t>& toOffsets,
+                  const std::vector<std::size_t>& fromOffsets) {
+  if (pixelBytes == 3) GatherPixels<3>(to, from, toOffsets, fromOffsets);
+  else GatherPixels<4>(to, from, toOffsets, fromOffsets);
+}
+
+// Content rows (vertical interlace) whose every input samples the same source
+// row as the row above. An enlarged picture repeats most of its rows; the
+// image passes write each distinct row once and the repeats are copied whole
+// afterwards, which is the same picture for a fraction of the scattered writes.
+std::vector<bool> RowsRepeatingAbove(const std::vector<InputSampling>& samplings,
+                                     std::int32_t contentHeight) {
+  std::vector<bool> repeats(static_cast<std::size_t>(std::max(contentHeight, 0)), false);
+  for (std::size_t y = 1; y < repeats.size(); ++y) {
+    bool same = true;
+    for (const InputSampling& sampling : samplings) {
+      if (sampling.alongSource[y] != sampling.alongSource[y - 1]) {
+        same = false;
+        break;
+      }
+    }
+    repeats[y] = same;
+  }
+  return repeats;
+}
+
 void ReleaseInputs(std::vector<RasterImage>& inputs, std::size_t count) {
   for (std::size_t i = 0; i < count && i < inputs.size(); ++i) {
     inputs[i].Unlock();
@@ -129,7 +167,18 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
   progress->SetRange(kInputBar, 0, static_cast<int>(plan.strips.size()));
   job.platform.ClearAbort();
 
-  for (std::size_t i = 0; i < n && i < job.inputs.size(); ++i) {
+  const std::size_t taking = std::min(n, job.inputs.size());
+  std::vector<InputSampling> samplings;
+  samplings.reserve(taking);
+  for (std::size_t i = 0; i < taking; ++i) samplings.push_back(SamplingFor(job, plan, i));
+  const std::vector<bool> repeatsAbove =
+      vertical ? RowsRepeatingAbove(samplings, g.contentHeight) : std::vector<bool>();
+  const std::size_t pixelBytes = static_cast<std::size_t>(output.block().bitCount() / 8);
+  auto outputRow = [&](std::int32_t contentRow) {
+    return output.rows() + static_cast<std::size_t>(g.marginTop + contentRow) * output.rowStride();
+  };
+
+  for (std::size_t i = 0; i < taking; ++i) {
     RasterImage& input = job.inputs[i];
     progress->SetText(kProgressText, input.fileName);
     progress->SetPosition(kTotalBar, static_cast<int>(i));
@@ -141,7 +190,7 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
       return fail();
     }
     input.Lock();
-    const InputSampling sampling = SamplingFor(job, plan, i);
+    const InputSampling& sampling = samplings[i];
     std::vector<std::int32_t> alongMemoryRow;
     if (vertical) {
       for (std::int32_t ys : sampling.alongSource) alongMemoryRow.push_back(MemoryRowOf(input, ys));
@@ -149,8 +198,21 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
     const auto& owned = plan.stripsOf[i];
     // Pixels of the same layout are copied as bytes; anything else (palette,
     // RGB with alpha, a placed picture) goes through the accessors.
-    const std::size_t pixelBytes = static_cast<std::size_t>(output.block().bitCount() / 8);
     const bool rawCopy = !input.placementOn && SameLayout(input, output);
+    // Byte offsets of the raw copy: within an output row and a source row.
+    std::vector<std::size_t> toOffsets, fromOffsets;
+    if (rawCopy && vertical) {
+      for (std::size_t k = 0; k < owned.size(); ++k) {
+        toOffsets.push_back(static_cast<std::size_t>(g.marginLeft + owned[k]) * pixelBytes);
+        fromOffsets.push_back(static_cast<std::size_t>(sampling.acrossSource[k]) * pixelBytes);
+      }
+    } else if (rawCopy) {
+      for (std::int32_t x = 0; x < g.contentWidth; ++x) {
+        toOffsets.push_back(static_cast<std::size_t>(g.marginLeft + x) * pixelBytes);
+        fromOffsets.push_back(
+            static_cast<std::size_t>(sampling.alongSource[static_cast<std::size_t>(x)]) * pixelBytes);
+      }
+    }
     auto aborted = [&]() {
       if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner)) {
         input.Unlock();
@@ -166,16 +228,13 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
       // of once per column; the picture is the same.
       const std::int64_t strips = static_cast<std::int64_t>(plan.strips.size());
       for (std::int32_t y = 0; y < g.contentHeight; ++y) {
+        if (repeatsAbove[static_cast<std::size_t>(y)]) continue;
         job.platform.Pump();
         progress->SetPosition(kInputBar, static_cast<int>(y * strips / g.contentHeight));
         const std::int32_t memoryRow = alongMemoryRow[static_cast<std::size_t>(y)];
         if (rawCopy) {
           const std::uint8_t* from = input.rows() + static_cast<std::size_t>(memoryRow) * input.rowStride();
-          std::uint8_t* to = output.rows() + static_cast<std::size_t>(g.marginTop + y) * output.rowStride();
-          for (std::size_t k = 0; k < owned.size(); ++k) {
-            std::memcpy(to + static_cast<std::size_t>(g.marginLeft + owned[k]) * pixelBytes,
-                        from + static_cast<std::size_t>(sampling.acrossSource[k]) * pixelBytes, pixelBytes);
-          }
+          GatherPixels(pixelBytes, outputRow(y), from, toOffsets, fromOffsets);
         } else {
           for (std::size_t k = 0; k < owned.size(); ++k) {
             output.SetPixel(g.marginLeft + owned[k], g.marginTop + y,
@@ -193,13 +252,7 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
         const std::int32_t memoryRow = MemoryRowOf(input, sampling.acrossSource[k]);
         if (rawCopy) {
           const std::uint8_t* from = input.rows() + static_cast<std::size_t>(memoryRow) * input.rowStride();
-          std::uint8_t* to = output.rows() + static_cast<std::size_t>(y) * output.rowStride() +
-                             static_cast<std::size_t>(g.marginLeft) * pixelBytes;
-          for (std::int32_t x = 0; x < g.contentWidth; ++x) {
-            std::memcpy(to + static_cast<std::size_t>(x) * pixelBytes,
-                        from + static_cast<std::size_t>(sampling.alongSource[static_cast<std::size_t>(x)]) * pixelBytes,
-                        pixelBytes);
-          }
+          GatherPixels(pixelBytes, outputRow(c), from, toOffsets, fromOffsets);
         } else {
           for (std::int32_t x = 0; x < g.contentWidth; ++x) {
             output.SetPixel(g.marginLeft + x, y,
@@ -211,6 +264,14 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
     }
     input.Unlock();
     input.FreeBuffers();
+  }
+
+  const std::size_t contentBytes = static_cast<std::size_t>(g.contentWidth) * pixelBytes;
+  const std::size_t contentStart = static_cast<std::size_t>(g.marginLeft) * pixelBytes;
+  for (std::size_t y = 1; y < repeatsAbove.size(); ++y) {
+    if (!repeatsAbove[y]) continue;
+    const auto row = static_cast<std::int32_t>(y);
+    std::memcpy(outputRow(row) + contentStart, outputRow(row - 1) + contentStart, contentBytes);
   }
 
   if (plan.HasSeparators()) {

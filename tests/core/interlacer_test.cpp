@@ -107,6 +107,7 @@ struct Job {
   bool invert;
   double width, height;
   int sizeStep;  // inputs of differing sizes cropped to the common one
+  bool distortSizes = false;  // ... or each scaled whole to the output instead
 };
 
 void PrintTo(const Job& job, std::ostream* os) { *os << job.name; }
@@ -150,7 +151,7 @@ class InterlacerFamilies : public ::testing::TestWithParam<Job> {
       geometry_.commonWidth = std::min(geometry_.commonWidth, input.width);
       geometry_.commonHeight = std::min(geometry_.commonHeight, input.height);
     }
-    geometry_.cropToCommon = job.sizeStep != 0;
+    geometry_.cropToCommon = job.sizeStep != 0 && !job.distortSizes;
     return inputs;
   }
 
@@ -208,6 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
         Job{"marks_with_separators", Inputs::kRgbTiff, 2, true, 3, true, 2, true, 0, 50, false, 1.6, 1, 0},
         Job{"trimmed_width", Inputs::kRgbTiff, 4, true, 1, false, 2, false, -1, 50, false, 1.33, 1, 0},
         Job{"cropped_to_common_size", Inputs::kRgbTiff, 3, true, 2, false, 2, false, -1, 50, false, 1.5, 1, 4},
+        // Each input repeats different output rows, so no row may be copied
+        // from the one above unless all of them repeat it.
+        Job{"differing_heights_scaled_whole", Inputs::kRgbTiff, 3, true, 1, false, 2, false, 0, 50, false, 1.5, 2, 5, true},
+        Job{"differing_heights_palette", Inputs::kPaletteBmp, 3, true, 1, false, 2, false, -1, 50, false, 1.5, 2, 7, true},
         Job{"tiled_inputs", Inputs::kTiledTiff, 2, true, 2, false, 2, false, -1, 50, false, 2, 3, 0},
         Job{"palette_inputs", Inputs::kPaletteBmp, 3, true, 1, false, 2, false, -1, 50, false, 1.5, 1, 0},
         Job{"mixed_tiff_and_bmp", Inputs::kMixedTiffBmp, 3, false, 2, false, 2, false, -1, 50, false, 1, 1.5, 0},
