@@ -322,6 +322,27 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
   }
   std::vector<InputSampling> sampling;
   for (std::size_t i = 0; i < n; ++i) sampling.push_back(SamplingFor(job, plan, i));
+  const std::vector<bool> repeatsAbove =
+      vertical ? RowsRepeatingAbove(sampling, g.contentHeight) : std::vector<bool>();
+  // Byte offsets of the raw copies: per input, within the output row and the
+  // source row (vertical: the input's strips; horizontal: every column).
+  const std::size_t pixelBytes = static_cast<std::size_t>(sink.Row().block().bitCount() / 8);
+  std::vector<std::vector<std::size_t>> toOffsets(n), fromOffsets(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (vertical) {
+      const auto& owned = plan.stripsOf[i];
+      for (std::size_t k = 0; k < owned.size(); ++k) {
+        toOffsets[i].push_back(static_cast<std::size_t>(g.marginLeft + owned[k]) * pixelBytes);
+        fromOffsets[i].push_back(static_cast<std::size_t>(sampling[i].acrossSource[k]) * pixelBytes);
+      }
+    } else {
+      for (std::int32_t x = 0; x < g.contentWidth; ++x) {
+        toOffsets[i].push_back(static_cast<std::size_t>(g.marginLeft + x) * pixelBytes);
+        fromOffsets[i].push_back(
+            static_cast<std::size_t>(sampling[i].alongSource[static_cast<std::size_t>(x)]) * pixelBytes);
+      }
+    }
+  }
 
   auto progress = job.platform.OpenProgress(job.owner, kStreamProgressLayout);
   progress->SetRange(kTotalBar, 0, g.contentHeight);
@@ -369,7 +390,10 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
 
   for (std::int32_t y = 0; y < g.contentHeight; ++y) {
     const PackedColour rowValue = s.alignmentMarks ? rowMarks.Next() : 0;
-    if (vertical) {
+    if (vertical && repeatsAbove[static_cast<std::size_t>(y)]) {
+      // Every input stays on its row and the marks run down the columns: the
+      // row still holds exactly this picture.
+    } else if (vertical) {
       for (std::size_t i = 0; i < n; ++i) {
         RasterImage& input = job.inputs[i];
         if (input.AdvanceToRow(sampling[i].alongSource[static_cast<std::size_t>(y)]) != 0) {
@@ -378,12 +402,7 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
         const auto& owned = plan.stripsOf[i];
         const std::uint8_t* from = input.StreamedRowData();
         if (from && SameLayout(input, row)) {
-          const std::size_t bytes = static_cast<std::size_t>(row.block().bitCount() / 8);
-          std::uint8_t* to = row.rows();
-          for (std::size_t k = 0; k < owned.size(); ++k) {
-            std::memcpy(to + static_cast<std::size_t>(g.marginLeft + owned[k]) * bytes,
-                        from + static_cast<std::size_t>(sampling[i].acrossSource[k]) * bytes, bytes);
-          }
+          GatherPixels(pixelBytes, row.rows(), from, toOffsets[i], fromOffsets[i]);
         } else {
           for (std::size_t k = 0; k < owned.size(); ++k) {
             row.SetPixel(g.marginLeft + owned[k], 0, input.PixelInRow(sampling[i].acrossSource[k]));
@@ -411,13 +430,7 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
         }
         const std::uint8_t* from = input.StreamedRowData();
         if (from && SameLayout(input, row)) {
-          const std::size_t bytes = static_cast<std::size_t>(row.block().bitCount() / 8);
-          std::uint8_t* to = row.rows() + static_cast<std::size_t>(g.marginLeft) * bytes;
-          for (std::int32_t x = 0; x < g.contentWidth; ++x) {
-            std::memcpy(to + static_cast<std::size_t>(x) * bytes,
-                        from + static_cast<std::size_t>(sampling[i].alongSource[static_cast<std::size_t>(x)]) * bytes,
-                        bytes);
-          }
+          GatherPixels(pixelBytes, row.rows(), from, toOffsets[i], fromOffsets[i]);
         } else {
           for (std::int32_t x = 0; x < g.contentWidth; ++x) {
             row.SetPixel(g.marginLeft + x, 0,

@@ -39,7 +39,9 @@ class RowSink {
   virtual ~RowSink() = default;
   /// The one-row picture (output width × 1, the job's bits) to fill.
   virtual image::RasterImage& Row() = 0;
-  /// Takes the filled row as the next one. 0, or 1 after reporting the failure.
+  /// Takes the filled row as the next one and leaves the row's pixels as they
+  /// were (a repeated row is written again unchanged). 0, or 1 after
+  /// reporting the failure.
   virtual int WriteRow() = 0;
 };
 
