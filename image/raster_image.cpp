@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "image/format_plugins.h"
-#include "image/tiff/tiff_row_reader.h"
+#include "image/row_reader.h"
 
 namespace vexa::image {
 namespace {
@@ -68,7 +68,7 @@ void RasterImage::Unlock() {
 void RasterImage::FreeBuffers() {
   Unlock();
   block_ = PixelBlock();
-  tiffReader_.reset();
+  rowReader_.reset();
 }
 
 void RasterImage::ClearFacts() {
@@ -95,7 +95,11 @@ void RasterImage::ReleaseTree() {
 
 std::uint64_t RasterImage::MemoryFootprint(FormatPlugins& plugins, bool streamed) {
   if (width == 0 || height == 0) ReadHeader(plugins);
-  std::uint64_t rows = (streamed && fileType == FileType::kTiff) ? 1 : static_cast<std::uint64_t>(height);
+  // What OpenStream will do: a picture held whole stays whole, but a TIFF is
+  // always read again by rows.
+  const bool oneRow = streamed && (rowReader_ || fileType == FileType::kTiff ||
+                                   (!block_ && StreamsByRows(fileType, fileName)));
+  std::uint64_t rows = oneRow ? 1 : static_cast<std::uint64_t>(height);
   return static_cast<std::uint64_t>(bitsPerPixel) * static_cast<std::uint64_t>(width) * rows / 8;
 }
 
@@ -145,31 +149,40 @@ int RasterImage::LoadPicture(FormatPlugins& plugins) {
 }
 
 int RasterImage::OpenStream(FormatPlugins& plugins) {
-  if (DecideFileType() != FileType::kTiff) {
-    if (LoadPicture(plugins) == 0) Lock();
-    return failed ? 1 : 0;
-  }
+  const FileType type = DecideFileType();
+  // A stream opened before starts again from the top.
+  if (rowReader_) FreeBuffers();
+  // A PNG already held whole (made or prepared in memory) is read from there,
+  // as every format but TIFF always is.
   std::string error;
-  tiffReader_ = TiffRowReader::Open(fileName, error);
-  if (!tiffReader_) {
+  if (type == FileType::kTiff || (type == FileType::kPng && !block_)) {
+    rowReader_ = OpenRowReader(type, fileName, error);
+  }
+  if (!rowReader_ && type == FileType::kTiff) {
     failed = 1;
     return 1;
   }
-  width = tiffReader_->width();
-  height = tiffReader_->height();
-  bitsPerPixel = static_cast<std::uint32_t>(tiffReader_->bitsPerPixel());
-  isCmyk = tiffReader_->isCmyk();
+  if (!rowReader_) {
+    // A PNG the row reader refuses (interlaced, or damaged: then the plug-in
+    // has the last word) is loaded whole, like every other format.
+    if (LoadPicture(plugins) == 0) Lock();
+    return failed ? 1 : 0;
+  }
+  width = rowReader_->width();
+  height = rowReader_->height();
+  bitsPerPixel = static_cast<std::uint32_t>(rowReader_->bitsPerPixel());
+  isCmyk = rowReader_->isCmyk();
   bytesPerPixel = bitsPerPixel / 8;
   hasExtraChannel = bytesPerPixel > 3 + isCmyk;
   aspectPermille = static_cast<std::int32_t>(static_cast<std::int64_t>(height) * 1000 / width);
   std::vector<PackedColour> palette;
-  for (std::uint32_t rgb : tiffReader_->palette()) {
+  for (std::uint32_t rgb : rowReader_->palette()) {
     palette.push_back(PackRgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                               static_cast<std::uint8_t>(rgb)));
   }
   block_ = PixelBlock::Allocate(width, 1, static_cast<int>(bitsPerPixel), palette);
   if (!block_) {
-    tiffReader_.reset();
+    rowReader_.reset();
     failed = 1;
     return 1;
   }
@@ -181,7 +194,7 @@ int RasterImage::OpenStream(FormatPlugins& plugins) {
 int RasterImage::AdvanceToRow(int row) {
   if (maskImage) maskImage->AdvanceToRow(row);
   if (depthImage) depthImage->AdvanceToRow(row);
-  if (!tiffReader_) {
+  if (!rowReader_) {
     currentRow = row;
     return 0;
   }
@@ -191,7 +204,7 @@ int RasterImage::AdvanceToRow(int row) {
     return 0;
   }
   if (row <= currentRow) return 0;
-  if (!rows_ || !tiffReader_->ReadRow(row, rows_)) {
+  if (!rows_ || !rowReader_->ReadRow(row, rows_)) {
     failed = 1;
     return 1;
   }
@@ -303,7 +316,7 @@ int RasterImage::StreamedMemoryRow() const {
 }
 
 PackedColour RasterImage::PixelInRow(int x) const {
-  if (tiffReader_) {
+  if (rowReader_) {
     if (placementOn) {
       x += offsetX;
       if (x < 0 || x >= width || currentRow < 0 || currentRow >= height) return fillColour;
@@ -314,7 +327,7 @@ PackedColour RasterImage::PixelInRow(int x) const {
 }
 
 int RasterImage::IndexInRow(int x) const {
-  if (tiffReader_) {
+  if (rowReader_) {
     if (placementOn) {
       x += offsetX;
       if (x < 0 || x >= width || currentRow < 0 || currentRow >= height) return 0;
@@ -332,19 +345,19 @@ int RasterImage::IndexInRow(int x) const {
 
 PackedColour RasterImage::PixelClampedInRow(int x) const {
   x = std::clamp(x, 0, std::max(width - 1, 0));
-  if (tiffReader_) return ReadPacked(rows_, x);
+  if (rowReader_) return ReadPacked(rows_, x);
   return PixelClamped(x, StreamedMemoryRow());
 }
 
 const std::uint8_t* RasterImage::StreamedRowData() const {
   if (placementOn || !rows_) return nullptr;
-  if (tiffReader_) return (currentRow >= 0 && currentRow < height) ? rows_ : nullptr;
+  if (rowReader_) return (currentRow >= 0 && currentRow < height) ? rows_ : nullptr;
   const int memoryRow = StreamedMemoryRow();
   return (memoryRow >= 0 && memoryRow < block_.height()) ? MemoryRow(memoryRow) : nullptr;
 }
 
 void RasterImage::SetPixelInRow(int x, PackedColour value) {
-  if (tiffReader_ || block_.height() == 1) {
+  if (rowReader_ || block_.height() == 1) {
     WritePacked(rows_, x, value);
   } else {
     SetPixel(x, StreamedMemoryRow(), value);

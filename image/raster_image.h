@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // RasterImage: the one image object. It is a row of the image list (a file
 // name and its header facts), a whole picture in memory, a one-row-at-a-time
-// reader of a TIFF file, and the owner of a layer's mask and depth images and
+// reader of a TIFF or PNG file, and the owner of a layer's mask and depth images and
 // of an animation object's frames.
 #pragma once
 
@@ -17,7 +17,7 @@
 namespace vexa::image {
 
 class FormatPlugins;
-class TiffRowReader;
+class RowReader;
 
 /// The longest file name a row keeps, in bytes.
 inline constexpr std::size_t kMaxFileName = 511;
@@ -55,8 +55,9 @@ class RasterImage {
   void ReleaseTree();
 
   /// Bytes the picture needs in memory: bits × width × rows ÷ 8, rows being
-  /// the height, or 1 for the streamed footprint of a TIFF input. Reads the
-  /// header first when it is not known yet.
+  /// the height, or 1 for the streamed footprint of an input OpenStream reads
+  /// by rows (TIFF, non-interlaced PNG). Reads the header first when it is
+  /// not known yet.
   std::uint64_t MemoryFootprint(FormatPlugins& plugins, bool streamed);
 
   /// Decides `fileType` from the name; an unrecognised one sets `failed`.
@@ -68,14 +69,17 @@ class RasterImage {
   /// Reads the header, then the whole picture (bottom-up) through the plug-in.
   int LoadPicture(FormatPlugins& plugins);
 
-  /// Opens the picture for row reading: a TIFF file one row at a time,
-  /// anything else loaded whole and locked. Result 0, or 1 with `failed` set.
+  /// Opens the picture for row reading: a TIFF file or a non-interlaced PNG
+  /// one row at a time, anything else (an interlaced PNG too) loaded whole
+  /// and locked. Result 0, or 1 with `failed` set.
   int OpenStream(FormatPlugins& plugins);
   /// Moves the stream to top-down row `row` (mask and depth images too).
-  /// A TIFF stream never reads backwards: a row at or below the current one
-  /// reads nothing. Result 0, or 1 with `failed` set on a read error.
+  /// A stream read by rows never reads backwards: a row at or below the
+  /// current one reads nothing. Result 0, or 1 with `failed` set on a read
+  /// error.
   int AdvanceToRow(int row);
-  bool Streaming() const { return tiffReader_ != nullptr; }
+  /// Rows come from the file one at a time (not from a whole picture).
+  bool Streaming() const { return rowReader_ != nullptr; }
 
   // ---- Pixel accessors on memory rows (no bounds checks) -------------------
 
@@ -180,7 +184,7 @@ class RasterImage {
   std::uint8_t* palette_ = nullptr;
   std::size_t rowStride_ = 0;
   int blockBits_ = 0;
-  std::unique_ptr<TiffRowReader> tiffReader_;
+  std::unique_ptr<RowReader> rowReader_;
 };
 
 }  // namespace vexa::image

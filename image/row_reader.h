@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one face RasterImage sees of an input read one row at a time, whatever
+// library reads the file (libtiff for TIFF, libpng for PNG).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/file_type.h"
+
+namespace vexa::image {
+
+/// An open picture file delivering top-down rows in the packed-bitmap pixel
+/// layout (the layout the format's plug-in gives a whole picture).
+class RowReader {
+ public:
+  virtual ~RowReader() = default;
+
+  /// Picture size in pixels.
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  /// Bits per pixel of the delivered rows: 1, 4, 8, 24 or 32.
+  virtual int bitsPerPixel() const = 0;
+  /// 32-bit rows hold yellow, magenta, cyan, black (else blue, green, red, alpha).
+  virtual bool isCmyk() const = 0;
+  /// Palette of 1-, 4- and 8-bit rows, 2^bits entries of 0x00RRGGBB; empty
+  /// for deeper rows.
+  virtual const std::vector<std::uint32_t>& palette() const = 0;
+  /// Fills `out` (at least (width × bitsPerPixel + 7) / 8 bytes) with row
+  /// `row`. Rows go strictly forward; false for a row at or above the last
+  /// one delivered, outside the picture, or on a read error, after which
+  /// every call fails.
+  virtual bool ReadRow(int row, std::uint8_t* out) = 0;
+};
+
+/// Opens `path` to be read by rows: a TIFF file, or a PNG that is not
+/// interlaced. nullptr for any other kind, or when the file's reader refuses
+/// it; `error` then says why. A PNG refused here may still load whole through
+/// its plug-in.
+std::unique_ptr<RowReader> OpenRowReader(FileType type, const std::string& path,
+                                         std::string& error);
+
+/// Whether OpenStream would read `path` by rows, holding one row of it: every
+/// TIFF name (a TIFF that cannot be opened fails either way), and a PNG the
+/// row reader accepts (its header is read to know).
+bool StreamsByRows(FileType type, const std::string& path);
+
+}  // namespace vexa::image
