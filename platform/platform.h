@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,6 +61,7 @@ struct FileRequest {
   std::string defaultExtension; ///< added by the save dialog when the user types none
   bool multiple = false;        ///< open: several files may be chosen
   bool confirmOverwrite = true; ///< save: ask before replacing an existing file
+  int selectedFilter = 0;       ///< the filter pair chosen when the dialog opens (0: the first)
 };
 
 /// What to do about a file a project names that cannot be opened.
@@ -83,6 +85,77 @@ struct TextBitmap {
   int width = 0;                       ///< pixels
   int height = 0;                      ///< rows
   std::vector<std::uint8_t> coverage;  ///< width × height bytes
+};
+
+/// What a print job is called in the printer's queue.
+struct PrintRequest {
+  std::string documentName;
+};
+
+/// A picture handed to a printer, described without any image type: packed
+/// rows as in a device-independent bitmap. The pixels are borrowed for the
+/// duration of one DrawPicture call.
+struct PrintPicture {
+  std::int32_t width = 0;   ///< pixels
+  std::int32_t height = 0;  ///< rows
+  /// 1, 4 or 8 (palette indices; 1- and 4-bit pixels packed from the most
+  /// significant bit) or 24 (bytes blue, green, red).
+  int bitsPerPixel = 24;
+  std::size_t stride = 0;  ///< bytes from one memory row to the next
+  bool bottomUp = false;   ///< memory row 0 is the bottom row of the picture
+  const std::uint8_t* rows = nullptr;  ///< memory row 0; not owned
+  /// Palette of a 1-8 bit picture, 0x00BBGGRR (red in the low byte); at most
+  /// 2^bits entries, indices past its end print black.
+  std::vector<std::uint32_t> palette;
+};
+
+/// Whether `picture` can be read as described: a positive size, a depth of
+/// 1, 4, 8 or 24, rows present and a stride that holds a row.
+inline bool ValidPrintPicture(const PrintPicture& picture) {
+  const int bits = picture.bitsPerPixel;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
+  if (picture.width <= 0 || picture.height <= 0 || !picture.rows) return false;
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(picture.width) * bits + 7) / 8;
+  return picture.stride >= rowBytes && picture.palette.size() <= 256;
+}
+
+/// A rectangle on a printed page in printer dots, relative to the top left
+/// corner of the printable area. It may reach past the printable area.
+struct PrintRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+/// One printed document of one page, open from the platform's StartPrint
+/// until EndDocument or Abort. Dropping it unfinished aborts it.
+class PrintDocument {
+ public:
+  virtual ~PrintDocument() = default;
+
+  /// The printer's horizontal and vertical resolutions, dots per inch.
+  virtual int DotsPerInchX() const = 0;
+  virtual int DotsPerInchY() const = 0;
+  /// The printable area of the page, in dots.
+  virtual int PrintableWidth() const = 0;
+  virtual int PrintableHeight() const = 0;
+
+  /// Copies the whole of `picture` stretched onto `target`, pixel for pixel
+  /// with no smoothing. False, with nothing drawn, when the description is
+  /// inconsistent or the target is empty.
+  virtual bool DrawPicture(const PrintPicture& picture, const PrintRect& target) = 0;
+  /// Draws one line of black text (UTF-8) in a plain sans-serif face whose
+  /// characters are `pixelHeight` dots high, centred across `box` with the
+  /// top of its line at the box's top. Text wider than the box overhangs it.
+  virtual void DrawText(std::string_view text, const PrintRect& box, int pixelHeight) = 0;
+
+  /// Ends the page; false when the printer refused it (the caller aborts).
+  virtual bool EndPage() = 0;
+  /// Ends the document, handing it to the printer; false when that failed.
+  virtual bool EndDocument() = 0;
+  /// Drops the document: nothing of it is printed.
+  virtual void Abort() = 0;
 };
 
 /// A modeless progress window opened by layout id (131, 147, 156, 159, 160 ...).
@@ -138,6 +211,16 @@ class Platform {
   /// fontconfig finds (platform/text/freetype_text.h). False, with `out`
   /// empty, when no face can be had or the height is not positive.
   virtual bool RenderText(std::string_view text, int pixelHeight, TextBitmap& out);
+
+  /// Shows the print dialog (no page ranges, no selection, printing to a
+  /// file offered, copies left to the printer) and opens a one-page document
+  /// on the printer chosen. nullptr when the person cancelled or no printer
+  /// could be opened; a platform without printers always answers nullptr.
+  virtual std::unique_ptr<PrintDocument> StartPrint(Owner owner, const PrintRequest& request) {
+    (void)owner;
+    (void)request;
+    return nullptr;
+  }
 
   /// Marks the list row at `row` (0-based) as the one a message is about.
   virtual void SelectListRow(int row) { (void)row; }

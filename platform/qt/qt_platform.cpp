@@ -15,11 +15,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "platform/qt/control_lookup.h"
+#include "platform/qt_print/qt_print_document.h"
 #include "resources/text_services.h"
 
 namespace vexa::platform {
@@ -31,6 +34,8 @@ constexpr int kMissingPathText = 1011;
 constexpr int kSpecifyLocationId = 1236;
 constexpr int kLoadAnywayId = 1066;
 constexpr int kLoadWithoutCheckingId = 1235;
+constexpr int kPrinterStatusLayout = 139;
+constexpr int kPrintErrorCaptionId = 54;  // "Print Error!"
 
 QString FromUtf8(const std::string& text) {
   return QString::fromStdString(text);
@@ -138,12 +143,27 @@ class QtProgressWindow : public ProgressWindow {
       plainLayout_->addWidget(cancel, 0, Qt::AlignRight);
       window_->setMinimumWidth(320);
     }
-    if (owner) window_->setParent(owner, window_->windowFlags() | Qt::Dialog);
-    // The window's Cancel only raises the flag; the engine that tests it asks
-    // "Are you sure you want to abort?" at its next check.
-    QObject::connect(RequireControl<QAbstractButton>(window_, kCancelId), &QAbstractButton::clicked,
-                     [&platform] { platform.RaiseAbort(); });
-    window_->installEventFilter(new CancelOnClose(platform, window_));
+    if (owner && layoutId == kPrinterStatusLayout) {
+      // The printing disables its owner, and with it every window the owner
+      // holds: the status window stands apart so its Cancel stays usable.
+      window_->setWindowFlags(window_->windowFlags() | Qt::Dialog);
+      window_->adjustSize();
+      window_->move(owner->window()->geometry().center() - window_->rect().center());
+    } else if (owner) {
+      window_->setParent(owner, window_->windowFlags() | Qt::Dialog);
+    }
+    auto* cancel = RequireControl<QAbstractButton>(window_, kCancelId);
+    if (layoutId == kPrinterStatusLayout) {
+      // A page being sent cannot be taken back: the status window's Cancel
+      // only puts the window away.
+      QWidget* window = window_;
+      QObject::connect(cancel, &QAbstractButton::clicked, window, [window] { window->hide(); });
+    } else {
+      // The window's Cancel only raises the flag; the engine that tests it
+      // asks "Are you sure you want to abort?" at its next check.
+      QObject::connect(cancel, &QAbstractButton::clicked, [&platform] { platform.RaiseAbort(); });
+      window_->installEventFilter(new CancelOnClose(platform, window_));
+    }
     window_->show();
   }
 
@@ -187,6 +207,54 @@ class QtProgressWindow : public ProgressWindow {
   // The owner may delete the window with itself; QPointer notices.
   QPointer<QWidget> window_;
   QVBoxLayout* plainLayout_ = nullptr;
+};
+
+// A document whose owner window stays disabled while it is open, so the
+// person cannot start a second job on the window that is printing.
+class OwnerDisabledDocument : public PrintDocument {
+ public:
+  OwnerDisabledDocument(std::unique_ptr<QtPrintDocument> inner, QWidget* owner)
+      : inner_(std::move(inner)), owner_(owner) {
+    if (owner_ && owner_->isEnabled()) {
+      owner_->setEnabled(false);
+      disabled_ = true;
+    }
+  }
+  ~OwnerDisabledDocument() override {
+    inner_.reset();  // aborts an unfinished document first
+    EnableOwner();
+  }
+
+  int DotsPerInchX() const override { return inner_->DotsPerInchX(); }
+  int DotsPerInchY() const override { return inner_->DotsPerInchY(); }
+  int PrintableWidth() const override { return inner_->PrintableWidth(); }
+  int PrintableHeight() const override { return inner_->PrintableHeight(); }
+  bool DrawPicture(const PrintPicture& picture, const PrintRect& target) override {
+    return inner_->DrawPicture(picture, target);
+  }
+  void DrawText(std::string_view text, const PrintRect& box, int pixelHeight) override {
+    inner_->DrawText(text, box, pixelHeight);
+  }
+  bool EndPage() override { return inner_->EndPage(); }
+  bool EndDocument() override {
+    const bool ended = inner_->EndDocument();
+    EnableOwner();
+    return ended;
+  }
+  void Abort() override {
+    inner_->Abort();
+    EnableOwner();
+  }
+
+ private:
+  void EnableOwner() {
+    if (disabled_ && owner_) owner_->setEnabled(true);
+    disabled_ = false;
+  }
+
+  std::unique_ptr<QtPrintDocument> inner_;
+  QPointer<QWidget> owner_;
+  bool disabled_ = false;
 };
 
 std::unique_ptr<QDialog> PlainMissingFileDialog(QWidget* owner) {
@@ -366,7 +434,11 @@ std::optional<std::vector<std::string>> QtPlatform::AskOpenFileNames(Owner owner
   QFileDialog dialog(OwnerWidget(owner));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  dialog.setNameFilters(NameFiltersFor(request.filterId));
+  const QStringList filters = NameFiltersFor(request.filterId);
+  dialog.setNameFilters(filters);
+  if (request.selectedFilter > 0 && request.selectedFilter < filters.size()) {
+    dialog.selectNameFilter(filters[request.selectedFilter]);
+  }
   StartIn(dialog, request.suggestedName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   std::vector<std::string> names;
@@ -409,6 +481,31 @@ MissingFileAnswer QtPlatform::AskMissingFile(Owner owner, const std::string& nam
   }
   // Escape or the close button end with 0, which cancels like the Cancel button.
   return MissingFileAnswerFor(dialog->exec());
+}
+
+std::unique_ptr<PrintDocument> QtPlatform::StartPrint(Owner owner, const PrintRequest& request) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setDocName(FromUtf8(request.documentName));
+  printer->setFullPage(false);
+  QPrintDialog dialog(printer.get(), OwnerWidget(owner));
+  // One page, the whole picture: nothing to choose a range or a selection of.
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  if (dialog.exec() != QDialog::Accepted) return nullptr;
+  std::string error;
+  std::unique_ptr<QtPrintDocument> document =
+      QtPrintDocument::Open(std::move(printer), request.documentName, &error);
+  if (!document) {
+    Message message;
+    message.captionId = kPrintErrorCaptionId;
+    message.caption = resources::LoadText(kPrintErrorCaptionId);
+    message.text = error;
+    ShowMessageBox(owner, message);
+    return nullptr;
+  }
+  return std::make_unique<OwnerDisabledDocument>(std::move(document), OwnerWidget(owner));
 }
 
 }  // namespace vexa::platform

@@ -63,10 +63,16 @@ class QtPlatform : public Platform {
   /// and written back to the request whether or not a colour is chosen.
   std::optional<std::uint32_t> ChooseColour(Owner owner, ColourRequest& request) override;
   /// A modeless window; its Cancel (or closing it) only raises the abort flag,
-  /// the engine asks whether to abort when it next tests the flag.
+  /// the engine asks whether to abort when it next tests the flag. The
+  /// "Printer Status" window (layout 139) is the exception: its Cancel only
+  /// closes it, the printing goes on.
   std::unique_ptr<ProgressWindow> OpenProgress(Owner owner, int layoutId) override;
   void Pump() override;
   MissingFileAnswer AskMissingFile(Owner owner, const std::string& name) override;
+  /// QPrintDialog on a printer at its own resolution; the owner window stays
+  /// disabled from the dialog's OK until the document ends or is dropped.
+  /// An unusable printer is reported ("Print Error!") and gives nullptr.
+  std::unique_ptr<PrintDocument> StartPrint(Owner owner, const PrintRequest& request) override;
   void SelectListRow(int row) override {
     if (selectRow_) selectRow_(row);
   }

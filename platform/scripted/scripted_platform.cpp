@@ -28,6 +28,73 @@ class ScriptedProgressWindow : public ProgressWindow {
   int layoutId_;
 };
 
+class ScriptedPrintDocument : public PrintDocument {
+ public:
+  ScriptedPrintDocument(ScriptedPlatform& platform, const PrinterAnswer& printer)
+      : platform_(platform), printer_(printer) {}
+  ~ScriptedPrintDocument() override {
+    if (open_) Abort();
+  }
+
+  int DotsPerInchX() const override { return printer_.dpiX; }
+  int DotsPerInchY() const override { return printer_.dpiY; }
+  int PrintableWidth() const override { return printer_.printableWidth; }
+  int PrintableHeight() const override { return printer_.printableHeight; }
+
+  bool DrawPicture(const PrintPicture& picture, const PrintRect& target) override {
+    if (!ValidPrintPicture(picture) || target.width <= 0 || target.height <= 0) return false;
+    PrintCall call{PrintCall::Kind::kPicture};
+    call.rect = target;
+    call.picture = picture;
+    call.picture.rows = nullptr;
+    const std::size_t bytes = picture.stride * static_cast<std::size_t>(picture.height);
+    call.pixels.assign(picture.rows, picture.rows + bytes);
+    platform_.printCalls_.push_back(std::move(call));
+    return true;
+  }
+
+  void DrawText(std::string_view text, const PrintRect& box, int pixelHeight) override {
+    PrintCall call{PrintCall::Kind::kText};
+    call.text = std::string(text);
+    call.rect = box;
+    call.pixelHeight = pixelHeight;
+    platform_.printCalls_.push_back(std::move(call));
+  }
+
+  bool EndPage() override {
+    platform_.printCalls_.push_back({PrintCall::Kind::kEndPage});
+    return !printer_.failEndPage;
+  }
+  bool EndDocument() override {
+    open_ = false;
+    platform_.printCalls_.push_back({PrintCall::Kind::kEndDocument});
+    return true;
+  }
+  void Abort() override {
+    open_ = false;
+    platform_.printCalls_.push_back({PrintCall::Kind::kAbort});
+  }
+
+ private:
+  ScriptedPlatform& platform_;
+  PrinterAnswer printer_;
+  bool open_ = true;
+};
+
+std::uint32_t PrintCall::PixelAt(int x, int y) const {
+  const int row = picture.bottomUp ? picture.height - 1 - y : y;
+  const std::uint8_t* p = pixels.data() + static_cast<std::size_t>(row) * picture.stride;
+  if (picture.bitsPerPixel == 24) {
+    const std::uint8_t* px = p + static_cast<std::size_t>(x) * 3;
+    return px[2] | (px[1] << 8) | (static_cast<std::uint32_t>(px[0]) << 16);
+  }
+  const int bits = picture.bitsPerPixel;
+  const int perByte = 8 / bits;
+  const int shift = (perByte - 1 - x % perByte) * bits;
+  const std::size_t index = (p[x / perByte] >> shift) & ((1u << bits) - 1);
+  return index < picture.palette.size() ? picture.palette[index] : 0;
+}
+
 // Takes the next answer when it is of kind T. A Cancelled answer, a missing
 // one or one of another kind all count as cancel; the last two are recorded
 // so the test sees that the script and the flow disagree.
@@ -110,6 +177,15 @@ MissingFileAnswer ScriptedPlatform::AskMissingFile(Owner, const std::string& nam
   const MissingFileChoice* answer = Next<MissingFileChoice>("missing file", cancelled);
   if (!answer) return MissingFileAnswer::kCancel;
   return answer->answer;
+}
+
+std::unique_ptr<PrintDocument> ScriptedPlatform::StartPrint(Owner, const PrintRequest& request) {
+  ++printDialogs_;
+  bool cancelled = false;
+  const PrinterAnswer* printer = Next<PrinterAnswer>("print dialog", cancelled);
+  if (!printer) return nullptr;
+  printCalls_.push_back({PrintCall::Kind::kStart, request.documentName});
+  return std::make_unique<ScriptedPrintDocument>(*this, *printer);
 }
 
 }  // namespace vexa::platform

@@ -26,9 +26,35 @@ struct ColourAnswer {
 struct MissingFileChoice {
   MissingFileAnswer answer;
 };
+/// The printer chosen in the print dialog: a recording fake with these
+/// properties, so the placement on the page can be checked without a printer.
+struct PrinterAnswer {
+  int dpiX = 600;
+  int dpiY = 600;
+  int printableWidth = 4800;   ///< dots (8 inches at 600)
+  int printableHeight = 6000;  ///< dots (10 inches at 600)
+  bool failEndPage = false;    ///< EndPage reports failure
+};
 struct Cancelled {};
-using ScriptedAnswer =
-    std::variant<Button, ChoiceAnswer, FileAnswer, ColourAnswer, MissingFileChoice, Cancelled>;
+using ScriptedAnswer = std::variant<Button, ChoiceAnswer, FileAnswer, ColourAnswer,
+                                    MissingFileChoice, PrinterAnswer, Cancelled>;
+
+/// One call on a scripted print document, in the order it happened.
+struct PrintCall {
+  enum class Kind { kStart, kPicture, kText, kEndPage, kEndDocument, kAbort };
+  Kind kind;
+  std::string text;     ///< the document name (kStart) or the text drawn (kText)
+  PrintRect rect;       ///< the picture's target or the text's box
+  int pixelHeight = 0;  ///< the text's character height
+  /// A drawn picture as described, its rows copied into `pixels` (the
+  /// description's `rows` is left null).
+  PrintPicture picture;
+  std::vector<std::uint8_t> pixels;
+
+  /// The colour of a recorded picture's pixel, (0, 0) being its top left
+  /// corner: 0x00BBGGRR, through the palette for 1-8 bits.
+  std::uint32_t PixelAt(int x, int y) const;
+};
 
 /// One call of a progress window, in the order it happened.
 struct ProgressEvent {
@@ -61,6 +87,9 @@ class ScriptedPlatform : public Platform {
   /// Cancelled, or nothing queued, answers kCancel.
   MissingFileAnswer AskMissingFile(Owner owner, const std::string& name) override;
   void SelectListRow(int row) override { selectedRows_.push_back(row); }
+  /// Consumes a PrinterAnswer (Cancelled, or none queued, cancels) and
+  /// returns a document that records every call into printCalls().
+  std::unique_ptr<PrintDocument> StartPrint(Owner owner, const PrintRequest& request) override;
 
   const std::vector<Message>& messages() const { return messages_; }
   const std::vector<ChoiceRequest>& choices() const { return choices_; }
@@ -70,6 +99,9 @@ class ScriptedPlatform : public Platform {
   /// The names the missing-file question was asked about, in order.
   const std::vector<std::string>& missingFiles() const { return missingFiles_; }
   int pumpCount() const { return pumpCount_; }
+  /// Print dialogs shown (answered or not) and the calls on their documents.
+  int printDialogs() const { return printDialogs_; }
+  const std::vector<PrintCall>& printCalls() const { return printCalls_; }
   /// Answers still queued: a test that expects every question asked checks it is 0.
   std::size_t pendingAnswers() const { return answers_.size(); }
   /// Calls that found no answer, or an answer of the wrong kind, described.
@@ -77,6 +109,7 @@ class ScriptedPlatform : public Platform {
 
  private:
   friend class ScriptedProgressWindow;
+  friend class ScriptedPrintDocument;
   template <class T>
   const T* Next(const char* what, bool& cancelled);
 
@@ -90,6 +123,8 @@ class ScriptedPlatform : public Platform {
   std::vector<std::string> missingFiles_;
   std::vector<std::string> unanswered_;
   int pumpCount_ = 0;
+  int printDialogs_ = 0;
+  std::vector<PrintCall> printCalls_;
   ScriptedAnswer current_;
 };
 
