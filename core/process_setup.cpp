@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/process_setup.h"
 
+#include <cmath>
 #include <cstdio>
-
-#include "core/pixel_math.h"
+#include <limits>
 
 namespace vexa::core {
 namespace {
@@ -20,6 +20,20 @@ double ThroughField(double value) {
   double read = value;
   if (std::sscanf(text, "%lg", &read) != 1) return value;
   return read;
+}
+
+// The preview takes any number the fields yield, so it saturates rather than
+// converting a value past the 32-bit range (undefined for a float-to-int cast).
+std::int32_t PreviewPixels(double x) {
+  const double rounded = std::floor(x + 0.4999);
+  if (std::isnan(rounded)) return 0;
+  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(rounded);
 }
 
 }  // namespace
@@ -44,7 +58,8 @@ ProcessSetup::ProcessSetup(const ProcessSettings& settings, std::int32_t imageCo
       preserveAspect_(!settings.ignoreAspect),
       cropInputs_(row == PreparationRow::kQuickCrop ||
                   (row == PreparationRow::kDistortOrSameSize && analysis.cropToCommon)),
-      distortChosen_(analysis.distortImages) {
+      distortChosen_(analysis.distortImages),
+      cmyk_(analysis.firstCmykRow != 0) {
   // Every row fits except the one whose boxes are both fixed; a row that shows
   // "-NA-" still fits to the common input size.
   if (preserveAspect_ && row_ != PreparationRow::kDistortOrSameSize) Fit();
@@ -96,20 +111,21 @@ void ProcessSetup::OutputFromInputSize() {
 }
 
 std::int32_t ProcessSetup::PreviewWidth() const {
-  if (Resampling(settings_)) return PixelSize(width_ * settings_.resamplePpi);
-  const int k = settings_.useSeparators ? settings_.separatorRatio + 1 : 1;
-  return PixelSize(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * width_);
+  if (Resampling(settings_)) return PreviewPixels(width_ * settings_.resamplePpi);
+  const double k = settings_.useSeparators ? settings_.separatorRatio + 1.0 : 1.0;
+  return PreviewPixels(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * width_);
 }
 
 std::int32_t ProcessSetup::PreviewHeight() const {
-  if (Resampling(settings_)) return PixelSize(height_ * settings_.resamplePpi);
-  const int k = settings_.useSeparators ? settings_.separatorRatio + 1 : 1;
-  return PixelSize(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * height_);
+  if (Resampling(settings_)) return PreviewPixels(height_ * settings_.resamplePpi);
+  const double k = settings_.useSeparators ? settings_.separatorRatio + 1.0 : 1.0;
+  return PreviewPixels(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * height_);
 }
 
 std::optional<double> ProcessSetup::ResampleWarningMinimum() const {
   if (!Resampling(settings_)) return std::nullopt;
-  const int r = settings_.useSeparators ? settings_.separatorRatio + 2 : 1;
+  // In doubles: a ratio read from a project can be any 32-bit number.
+  const double r = settings_.useSeparators ? settings_.separatorRatio + 2.0 : 1.0;
   const double minimum = imageCount_ * r * StoredLineScreen(settings_, lineScreen_);
   if (settings_.resamplePpi < minimum) return minimum;
   return std::nullopt;

@@ -41,6 +41,13 @@ class ProcessSetup {
   bool aspectBoxEnabled() const;
   /// Whether the input size is shown (else "-NA-", and no output-from-input button).
   bool showsInputSize() const;
+  /// N, the number of images the job is made from.
+  std::int32_t imageCount() const { return imageCount_; }
+  /// The common input size in pixels the fit and the output-from-input button use.
+  std::int32_t inputWidth() const { return inputWidth_; }
+  std::int32_t inputHeight() const { return inputHeight_; }
+  /// Whether the job's inputs are CMYK (the "Process Type" the window shows).
+  bool cmyk() const { return cmyk_; }
 
   void EditWidth(double width);
   void EditHeight(double height);
@@ -54,7 +61,8 @@ class ProcessSetup {
   /// resampling, separators, colour separations).
   ProcessSettings& values() { return settings_; }
 
-  /// Output pixels the preview shows.
+  /// Output pixels the preview shows; a size too large for 32 bits shows as
+  /// the largest 32-bit value, one that is no number as 0.
   std::int32_t PreviewWidth() const;
   std::int32_t PreviewHeight() const;
 
@@ -75,6 +83,7 @@ class ProcessSetup {
   bool preserveAspect_;
   bool cropInputs_;
   bool distortChosen_;
+  bool cmyk_;
 };
 
 }  // namespace vexa::core

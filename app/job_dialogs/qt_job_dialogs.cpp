@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/job_dialogs/qt_job_dialogs.h"
 
+#include "app/job_dialogs/crop_chooser_dialog.h"
 #include "app/job_dialogs/ratio_choice_dialog.h"
 #include "app/job_dialogs/enhancement_dialog.h"
 #include "platform/qt/qt_platform.h"
@@ -13,7 +14,9 @@ std::optional<core::AspectMode> QtJobDialogs::ChooseAspect(const core::AspectOff
 }
 
 std::optional<int> QtJobDialogs::ChooseCrop(core::CropOffer& offer) {
-  return fallback_.ChooseCrop(offer);
+  CropChooserDialog dialog(offer, platform_, customColours_ ? *customColours_ : ownColours_,
+                           platform::OwnerWidget(owner_));
+  return dialog.Run();
 }
 
 core::EnhancementAnswer QtJobDialogs::ChooseEnhancement(const core::EnhancementOffer& offer) {
@@ -22,7 +25,9 @@ core::EnhancementAnswer QtJobDialogs::ChooseEnhancement(const core::EnhancementO
 }
 
 bool QtJobDialogs::ConfirmProcessSetup(core::ProcessSetup& setup) {
-  return fallback_.ConfirmProcessSetup(setup);
+  ProcessSetupDialog dialog(setup, platform_, platform::OwnerWidget(owner_), setupOptions_,
+                            saveProject_);
+  return dialog.Run();
 }
 
 }  // namespace vexa::app

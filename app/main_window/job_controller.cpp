@@ -4,11 +4,14 @@
 #include <QPushButton>
 
 #include "app/job_dialogs/qt_job_dialogs.h"
+#include "app/print/print_commands.h"
 #include "app/ui/layout.h"
 #include "core/job_record.h"
+#include "core/project_file.h"
 #include "image/process_record.h"
 #include "image/save_picture.h"
 #include "platform/messages.h"
+#include "platform/qt/qt_platform.h"
 
 namespace vexa::app {
 namespace {
@@ -23,16 +26,24 @@ JobController::JobController(Session& session, QWidget* root) : session_(session
 
 void JobController::Process(int selectedRow) {
   session_.result = core::JobResult{};
-  // The questions without a window yet go through the platform's numbered
-  // choices; a No to the resample warning asks again, as the confirmation
-  // window would stay open.
-  QtJobDialogs dialogs(session_.platform, session_.owner, true);
+  QtJobDialogs dialogs(session_.platform, session_.owner);
+  dialogs.KeepCustomColoursIn(&session_.options.saved.customColours);
+  dialogs.ConfirmSetupWith(&session_.options, [this, selectedRow](core::ProcessSettings& working) {
+    core::SaveProjectAs(session_.platform, session_.owner, working, session_.list, selectedRow,
+                        session_.recent, session_.projectName);
+  });
   core::JobRequest request{session_.options.working, session_.list.rows(), selectedRow,
                            session_.platform,        session_.plugins,     dialogs,
                            session_.result};
   request.owner = session_.owner;
+  request.print = [this](core::JobResult& result) {
+    PrintJobResult(session_.platform, platform::OwnerWidget(session_.owner), session_.plugins,
+                   session_.options.working, result);
+  };
   session_.platform.ClearAbort();
   if (core::Process(request) != 0) session_.result.count = 0;
+  // The crop chooser's colour chooser keeps the program's custom colours.
+  session_.options.working.customColours = session_.options.saved.customColours;
   session_.platform.ClearAbort();
   ShowResultButtons();
 }
@@ -72,14 +83,8 @@ void JobController::SaveResult() {
 }
 
 void JobController::Print() {
-  platform::Message message;
-  message.flags = platform::kExclamationOk;
-  message.caption = "Print";
-  message.text = session_.result.count > 0
-                     ? "Printing is not available in this version yet. Nothing was printed; save "
-                       "the result and print the file with another program."
-                     : "Printing files is not available in this version yet. Nothing was printed.";
-  session_.platform.ShowMessageBox(session_.owner, message);
+  PrintJobResult(session_.platform, platform::OwnerWidget(session_.owner), session_.plugins,
+                 session_.options.working, session_.result);
 }
 
 }  // namespace vexa::app

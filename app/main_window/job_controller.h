@@ -19,7 +19,7 @@ class JobController {
   void Process(int selectedRow);
   /// Saves the result picture under a name the person chooses.
   void SaveResult();
-  /// Printing: not in this program yet; says so and prints nothing.
+  /// Prints the result at its physical size; with no result, Print File.
   void Print();
 
  private:

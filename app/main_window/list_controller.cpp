@@ -36,8 +36,12 @@ bool IsProjectFile(const std::string& path) {
   return magic == core::kProjectMagic;
 }
 
-ListController::ListController(Session& session, QWidget* root)
-    : session_(session), root_(root), list_(Control<QListWidget>(root, kList)) {
+ListController::ListController(Session& session, QWidget* root,
+                               std::function<void()> controlsUpdated)
+    : session_(session),
+      controlsUpdated_(std::move(controlsUpdated)),
+      root_(root),
+      list_(Control<QListWidget>(root, kList)) {
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this] { UpdateControls(true); });
 }
@@ -76,6 +80,7 @@ void ListController::UpdateControls(bool listChanged) {
     enable(kPrint, false);
     enable(kSave, false);
   }
+  if (controlsUpdated_) controlsUpdated_();
 }
 
 void ListController::InsertNamed(const std::string& name) {

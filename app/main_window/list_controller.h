@@ -18,7 +18,9 @@ namespace vexa::app {
 class ListController {
  public:
   /// `root` is the loaded main window layout; it must outlive the controller.
-  ListController(Session& session, QWidget* root);
+  /// `controlsUpdated` runs after every UpdateControls, so controls outside
+  /// the layout (menu items) can follow the list.
+  ListController(Session& session, QWidget* root, std::function<void()> controlsUpdated = {});
 
   /// The selected row, -1 for none.
   int Selected() const;
@@ -54,6 +56,7 @@ class ListController {
   int Count() const { return static_cast<int>(session_.list.size()); }
 
   Session& session_;
+  std::function<void()> controlsUpdated_;
   QWidget* root_;
   QListWidget* list_;
 };

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "app/calculator/process_calculator_dialog.h"
 #include "app/help/help_window.h"
 #include "app/info/about_box.h"
 #include "app/info/file_info_dialog.h"
@@ -18,6 +19,10 @@
 #include "app/main_window/product_mode.h"
 #include "app/main_window/project_controller.h"
 #include "app/options/options_dialog.h"
+#include "app/print/print_commands.h"
+#include "app/separators/alignment_mark_options_dialog.h"
+#include "app/utilities/adjust_file_dialog.h"
+#include "app/utilities/resample_file_dialog.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
 #include "platform/qt/qt_platform.h"
@@ -71,14 +76,16 @@ MainWindow::MainWindow(core::OptionsState& options, std::string programFolder,
   root_ = root.release();  // the frame owns it from here
   frame_->setCentralWidget(root_);
 
-  list_ = std::make_unique<ListController>(session_, root_);
+  list_ = std::make_unique<ListController>(session_, root_, [this] { UpdateMenus(); });
   job_ = std::make_unique<JobController>(session_, root_);
   project_ = std::make_unique<ProjectController>(
       session_, [this] { list_->RefreshList(static_cast<int>(session_.list.size()) - 1); },
       [this] { AfterProjectOpened(); });
   const std::vector<int> handled = {kCmdSaveProject,   kCmdOpenProject, kCmdToggle3D,
                                     kCmdToggleBarrier, kCmdOptions,     kCmdResetOptions,
-                                    kCmdHelpIndex,     kCmdAbout};
+                                    kCmdHelpIndex,     kCmdAbout,       kCmdAlignment,
+                                    kCmdCalcInput,     kCmdCalcOutput,  kCmdPrintFile,
+                                    kCmdLineScreenTest, kCmdAdjustFile, kCmdResampleFile};
   menu_ = std::make_unique<Menu141>(
       frame_->menuBar(), [this](int command) { Command(command); }, handled);
   if (ownedPlatform_) {
@@ -91,6 +98,12 @@ MainWindow::MainWindow(core::OptionsState& options, std::string programFolder,
   menu_->SetRecent(session_.recent);
   list_->RefreshList(0);
   list_->UpdateControls(true);
+}
+
+void MainWindow::UpdateMenus() {
+  // The list controller reports before the menu exists on the first update.
+  if (!menu_) return;
+  menu_->Action(kCmdCalcOutput)->setEnabled(!session_.list.empty());
 }
 
 MainWindow::~MainWindow() {
@@ -112,7 +125,11 @@ void MainWindow::ConnectButtons() {
   on(kNewImage, [this] { list_->NewImage(); });
   on(kInsertAnim, [this] { list_->InsertAnim(); });
   on(kFileInfo, [this] { ShowFileInfo(); });
-  on(kOkId, [this] { job_->Process(list_->Selected()); });
+  on(kOkId, [this] {
+    job_->Process(list_->Selected());
+    // "&Save Project" in the Process Setup window may have added a project.
+    menu_->SetRecent(session_.recent);
+  });
   on(kSave, [this] { job_->SaveResult(); });
   on(kPrint, [this] { job_->Print(); });
   on(kOptions, [this] { ShowOptions(); });
@@ -151,6 +168,31 @@ void MainWindow::Command(int command) {
     case kCmdOptions:
       ShowOptions();
       break;
+    case kCmdAlignment:
+      ShowAlignmentSettings();
+      break;
+    case kCmdCalcInput:
+      RunProcessCalculatorInput(session_.options.working, static_cast<std::int32_t>(session_.list.size()),
+                                session_.barrierMode(), frame_.get());
+      list_->UpdateControls(false);
+      break;
+    case kCmdCalcOutput:
+      CalcOutput();
+      break;
+    case kCmdPrintFile:
+      RunPrintFile(session_.platform, frame_.get(), session_.plugins, session_.options.working,
+                   session_.result);
+      break;
+    case kCmdAdjustFile:
+      RunAdjustFileCommand(session_.platform, session_.options.working, frame_.get());
+      break;
+    case kCmdResampleFile:
+      RunResampleFileCommand(session_.platform, session_.plugins, session_.options.working,
+                             frame_.get());
+      break;
+    case kCmdLineScreenTest:
+      RunPitchTest(session_.platform, frame_.get(), session_.options.working);
+      break;
     case kCmdResetOptions:
       core::ResetOptions(session_.options);
       break;
@@ -161,7 +203,7 @@ void MainWindow::Command(int command) {
       ShowAbout();
       break;
     default:
-      break;  // commands of dialogs this program does not offer yet
+      break;
   }
 }
 
@@ -216,6 +258,20 @@ void MainWindow::ShowOptions() {
   dialog.Run();
   list_->UpdateControls(true);
   RebuildMenus();
+}
+
+void MainWindow::ShowAlignmentSettings() {
+  AlignmentMarkOptionsDialog dialog(session_.options, frame_.get());
+  dialog.Run();
+}
+
+void MainWindow::CalcOutput() {
+  const int row = list_->Selected();
+  if (row < 0) return;
+  RunProcessCalculatorOutput(session_.options.working, static_cast<std::int32_t>(session_.list.size()),
+                             session_.plugins, session_.list[static_cast<std::size_t>(row)].fileName,
+                             session_.barrierMode(), frame_.get());
+  list_->UpdateControls(false);
 }
 
 void MainWindow::ShowFileInfo() {

@@ -71,6 +71,9 @@ class MainWindow {
   void AfterProjectOpened();
   void SwitchMode(std::uint16_t mode);
   void ShowOptions();
+  void ShowAlignmentSettings();
+  void CalcOutput();
+  void UpdateMenus();
   void ShowFileInfo();
   void ShowAbout();
   void ShowHelpIndex();

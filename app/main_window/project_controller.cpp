@@ -15,6 +15,7 @@ ProjectController::ProjectController(Session& session, std::function<void()> row
 void ProjectController::Open() {
   platform::FileRequest request;
   request.filterId = kProjectFilter;
+  request.selectedFilter = 2;  // "Project Files  (*.vpf,*.v3d)"
   const auto names = session_.platform.AskOpenFileNames(session_.owner, request);
   if (!names || names->empty()) return;
   OpenPath(names->front());

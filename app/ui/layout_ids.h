@@ -18,6 +18,16 @@ inline constexpr int kCmykColourLayout = 171;        ///< "CMYK Color Selector"
 inline constexpr int kAlignmentMarkLayout = 172;     ///< "Alignment Mark Options"
 inline constexpr int kAspectChoiceLayout = 173;      ///< "Files Have Different Aspect Ratios!"
 inline constexpr int kEnhancementLayout = 174;       ///< "Resolution Enhancement"
+inline constexpr int kCropChooserLayout = 175;       ///< "Choose how to crop the image"
+inline constexpr int kAdjustFileLayout = 176;        ///< "Adjust File"
+inline constexpr int kResampleFileLayout = 177;      ///< "Resample File"
+inline constexpr int kProcessSetupLayout = 132;       ///< "Process Setup Dialog"
+inline constexpr int kProcessCalculatorLayout = 133;  ///< "Process Calculator"
+inline constexpr int kBarrierCalculatorLayout = 142;  ///< the calculator with barrier widths
+inline constexpr int kPrinterStatusLayout = 139;      ///< "Printer Status"
+inline constexpr int kPitchTestLayout = 152;          ///< "Pitch Test"
+inline constexpr int kGeneratingFileLayout = 156;     ///< "Generating File"
+inline constexpr int kPrintFileLayout = 163;          ///< "Print File"
 
 /// Control ids shared by several layouts.
 inline constexpr int kOkId = 1;
@@ -60,6 +70,28 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
       // The job's questions: the aspect choice and the enhancement level.
       {kAspectChoiceLayout, {1210, 1211, 1212, 1213, kCancelId}},
       {kEnhancementLayout, {1215, 1216, kOkId, kCancelId}},
+      // Printing: Print File, the Pitch Test and the two windows shown meanwhile.
+      {kPrintFileLayout, {1187, 1188, 1189, 1015, 1013, 1035, 1037, 1038, 1190, 1191, 1192, 1193,
+                          1002, kOkId, kCancelId}},
+      {kPitchTestLayout, {1137, 1141, 1138, 1139, 1140, 1142, 1146, 1109, 1148, 1150, 1174, 1156,
+                          1157, 1158, 1114, 1159, kOkId, kCancelId}},
+      {kPrinterStatusLayout, {kCancelId}},
+      {kGeneratingFileLayout, {1151, kCancelId}},
+      // Process Setup, and the Process Calculator with its barrier variant.
+      {kProcessSetupLayout,
+       {1000, 1001, 1002, 1039, 1037, 1038, 1006, 1107, 1177, 1176, 1175, 1114, 1120, 1008, 1004,
+        1005, 1101, 1009, 1010, 1050, 1025, 1023, 1021, 1178, 1179, 1295, 1042, kOkId,
+        kCancelId}},
+      {kProcessCalculatorLayout, {1000, 1001, 1002, 1039, 1037, 1038, 1008, 1004, 1005, kOkId}},
+      {kBarrierCalculatorLayout,
+       {1000, 1001, 1002, 1039, 1037, 1038, 1008, 1004, 1005, kOkId, 1059, 1007, 1057, 1100, 1063,
+        1060, 1061}},
+      // The crop chooser (six thumbnails, swatch, "&Choose Color"), Adjust File and
+      // Resample File (From File values, Adjust-to values and edit).
+      {kCropChooserLayout, {1220, 1221, 1222, 1223, 1224, 1225, 1226, 1227, kCancelId}},
+      {kAdjustFileLayout, {1230, 1231, 1232, 1233, 1234, 1235, 1236, 1237, 1238, kOkId,
+                           kCancelId}},
+      {kResampleFileLayout, {1240, 1241, 1242, 1243, 1244, 1245, kOkId, kCancelId}},
   };
   // clang-format on
   return table;

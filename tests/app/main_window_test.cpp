@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMimeData>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -29,6 +31,7 @@
 #include "app/main_window/menu_141.h"
 #include "app/main_window/product_mode.h"
 #include "app/ui/layout.h"
+#include "app/ui/layout_ids.h"
 #include "core/options_file.h"
 #include "core/project_file.h"
 #include "platform/scripted/scripted_platform.h"
@@ -39,6 +42,19 @@ namespace {
 
 using platform::ChoiceAnswer;
 using platform::FileAnswer;
+
+// Clicks "&Process" in the Process Setup window once the job opens it.
+void PressProcessInSetup() {
+  QTimer::singleShot(0, [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->windowTitle() != "Process Setup Dialog") {
+      ADD_FAILURE() << "the Process Setup window is not open";
+      if (modal) modal->close();
+      return;
+    }
+    Control<QPushButton>(modal, kOkId)->click();
+  });
+}
 
 // The picture tests read their files through the TIFF plug-in of the build.
 bool HaveTiffPlugin() {
@@ -326,6 +342,47 @@ TEST_F(MainWindowTest, OptionsCommandCopiesTheModeInAndOkReplacesTheWorkingSetti
   EXPECT_DOUBLE_EQ(options_.working.outputWidth, 8);
 }
 
+TEST_F(MainWindowTest, UtilitiesOpenTheCalculatorAndTheMarkOptions) {
+  options_.working.lineScreen = options_.working.lineScreenY = 20;
+  options_.working.outputWidth = 4;
+  options_.working.outputHeight = 5;
+  auto w = Open();
+  // "&Calc Output..." needs a selected picture; "Calc &Input..." does not.
+  EXPECT_FALSE(w->MenuAction(kCmdCalcOutput)->isEnabled());
+  EXPECT_TRUE(w->MenuAction(kCmdCalcInput)->isEnabled());
+  EXPECT_TRUE(w->MenuAction(kCmdAlignment)->isEnabled());
+
+  // On an empty list the calculator counts 2 images: 2 x 4 in x 20 lpi.
+  QString title, inputWidth;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    title = dialog->windowTitle();
+    inputWidth = Control<QLineEdit>(dialog, 1004)->text();
+    Control<QLineEdit>(dialog, 1001)->setText("6");
+    Control<QPushButton>(dialog, kOkId)->click();
+  });
+  w->Command(kCmdCalcInput);
+  EXPECT_EQ(title, "Process Calculator");
+  EXPECT_EQ(inputWidth, "160");
+  EXPECT_DOUBLE_EQ(options_.working.outputWidth, 6);
+
+  Add(*w, {"/p/a.tif"});
+  EXPECT_TRUE(w->MenuAction(kCmdCalcOutput)->isEnabled());
+  ButtonOf(*w, 1007)->click();  // Clear All
+  EXPECT_FALSE(w->MenuAction(kCmdCalcOutput)->isEnabled());
+
+  title.clear();
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    title = dialog->windowTitle();
+    Control<QPushButton>(dialog, kCancelId)->click();
+  });
+  w->Command(kCmdAlignment);
+  EXPECT_EQ(title, "Alignment Mark Options");
+}
+
 TEST_F(MainWindowTest, ResetKeepsTheMode) {
   auto w = Open();
   options_.working.outputWidth = 3;
@@ -458,7 +515,7 @@ TEST_F(MainWindowTest, SaveProjectAsksForANameAndAddsItToTheRecentMenu) {
   EXPECT_EQ(w->MenuAction(32788)->text().toStdString(), "&1 " + path);
 }
 
-TEST_F(MainWindowTest, ResultLivesUntilTheListChangesAndPrintSaysNothingIsPrinted) {
+TEST_F(MainWindowTest, ResultLivesUntilTheListChangesAndPrintsAtItsSize) {
   if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built";
   options_.working.outputWidth = 2;
   options_.working.outputHeight = 1;
@@ -471,7 +528,7 @@ TEST_F(MainWindowTest, ResultLivesUntilTheListChangesAndPrintSaysNothingIsPrinte
   auto w = Open();
   Add(*w, {b, a});
   // "&Process" in Process Setup; an enhancement question left unanswered is "No Boost".
-  platform_.Answer(ChoiceAnswer{0});
+  PressProcessInSetup();
   const std::string out = Settings() + "streamed.tif";
   platform_.Answer(FileAnswer{{out}});
   ButtonOf(*w, 1)->click();
@@ -481,9 +538,21 @@ TEST_F(MainWindowTest, ResultLivesUntilTheListChangesAndPrintSaysNothingIsPrinte
   EXPECT_FALSE(ButtonOf(*w, 1042)->isEnabled()) << "a streamed result has no picture to save";
   EXPECT_TRUE(ButtonOf(*w, 1041)->isEnabled());
 
+  // Print reads the streamed file back and puts 2 x 1 inches on a 600 dpi
+  // page at the top left.
+  platform_.Answer(platform::PrinterAnswer{});
   ButtonOf(*w, 1041)->click();
-  ASSERT_FALSE(platform_.messages().empty());
-  EXPECT_NE(platform_.messages().back().text.find("Nothing was printed"), std::string::npos);
+  EXPECT_EQ(platform_.printDialogs(), 1);
+  const auto& calls = platform_.printCalls();
+  const auto picture = std::find_if(calls.begin(), calls.end(), [](const platform::PrintCall& c) {
+    return c.kind == platform::PrintCall::Kind::kPicture;
+  });
+  ASSERT_NE(picture, calls.end());
+  EXPECT_EQ(picture->rect.x, 0);
+  EXPECT_EQ(picture->rect.y, 0);
+  EXPECT_EQ(picture->rect.width, 1200);
+  EXPECT_EQ(picture->rect.height, 600);
+  EXPECT_EQ(calls.back().kind, platform::PrintCall::Kind::kEndDocument);
 
   // Reordering keeps the result; choosing another row discards it.
   ButtonOf(*w, 1053)->click();
@@ -511,7 +580,7 @@ TEST_F(MainWindowTest, SaveWritesTheResultUnderTheChosenName) {
   testing::WriteRgbTiff(b, 20, 10, [](int, int) { return 0xFF00u; });
   auto w = Open();
   Add(*w, {b, a});
-  platform_.Answer(ChoiceAnswer{0});
+  PressProcessInSetup();
   ButtonOf(*w, 1)->click();
   ASSERT_TRUE(ButtonOf(*w, 1042)->isEnabled());
   ASSERT_EQ(platform_.pendingAnswers(), 0u);

@@ -21,11 +21,14 @@
 #include "app/separators/separator_model.h"
 #include "app/separators/separator_options_dialog.h"
 #include "app/ui/layout.h"
+#include "tests/app/modal_window.h"
 #include "core/options_file.h"
 #include "platform/scripted/scripted_platform.h"
 
 namespace vexa::app {
 namespace {
+
+using test_windows::WhenModal;
 
 // ---- The arithmetic ----------------------------------------------------------
 
@@ -122,17 +125,6 @@ TEST(AlignmentMarkModel, DutySliderPositionAndText) {
 
 // Runs `act` on the modal dialog that is open once the event loop turns, so a
 // test can answer a dialog that another one runs with exec().
-void WhenModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) {
-      ADD_FAILURE() << "no modal dialog is open";
-      return;
-    }
-    act(modal);
-  });
-}
-
 template <class T>
 T* In(QWidget* root, int id) {
   return Control<T>(root, id);

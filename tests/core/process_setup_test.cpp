@@ -211,7 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Colour separations uncheck the resample box.
         PreviewCase{"colour_separations_not_resampled", true, 2, true, 350, false, true, 600, 450},
         // 10 lines per cm shown as 25.4 per inch: 5 × 10 × 2 cm.
-        PreviewCase{"metric_shown_per_inch", false, 2, false, 300, true, false, 100, 75}),
+        PreviewCase{"metric_shown_per_inch", false, 2, false, 300, true, false, 100, 75},
+        // A ratio read from a project file past any sensible value: the count
+        // saturates instead of overflowing.
+        PreviewCase{"huge_ratio_saturates", true, 2147483647, false, 300, false, false,
+                    2147483647, 2147483647},
+        PreviewCase{"huge_resolution_saturates", false, 2, true, 1e300, false, false, 2147483647,
+                    2147483647}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct WarningCase {
