@@ -51,13 +51,7 @@ int RunAdjust(const Context& context, const std::vector<std::string>& args) {
   }
   if (file.empty() || !haveLineScreen) return Usage(kForm);
 
-  core::OptionsState state;
-  if (settingsDir.empty()) {
-    core::ApplyDefaults(state.saved);
-    state.working = state.saved;
-  } else {
-    core::LoadOptions(state, core::SettingsFolder(ProgramFolderOf(context), settingsDir), false);
-  }
+  core::OptionsState state = CommandOptions(context, settingsDir);
   image::AdjustUnits units;
   units.metricUnits = state.working.metricUnits != 0;
   units.lineScreenInInches = state.working.lineScreenInInches != 0;

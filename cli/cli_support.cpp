@@ -61,4 +61,15 @@ std::string ProgramFolderOf(const Context& context) {
   return platform::ProgramFolder(platform::RunningProgramPath(context.argv0));
 }
 
+core::OptionsState CommandOptions(const Context& context, const std::string& settingsDir) {
+  core::OptionsState state;
+  if (settingsDir.empty()) {
+    core::ApplyDefaults(state.saved);
+    state.working = state.saved;
+  } else {
+    core::LoadOptions(state, core::SettingsFolder(ProgramFolderOf(context), settingsDir), false);
+  }
+  return state;
+}
+
 }  // namespace vexa::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "core/options_file.h"
 #include "platform/console/console_platform.h"
 
 namespace vexa::cli {
@@ -39,5 +40,10 @@ int Usage(const char* form);
 
 /// The folder of the running vexa-cli, ending with "/".
 std::string ProgramFolderOf(const Context& context);
+
+/// The options a utility command works with: USER.cfg of `settingsDir`
+/// (--settings) when one is named, else the built-in defaults, so a script
+/// gets the same result on every machine unless it asks otherwise.
+core::OptionsState CommandOptions(const Context& context, const std::string& settingsDir);
 
 }  // namespace vexa::cli

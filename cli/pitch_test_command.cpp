@@ -100,13 +100,7 @@ int RunPitchTest(const Context& context, const std::vector<std::string>& args) {
   }
   if (output.empty() || !haveStart) return Usage(kForm);
 
-  core::OptionsState state;
-  if (settingsDir.empty()) {
-    core::ApplyDefaults(state.saved);
-    state.working = state.saved;
-  } else {
-    core::LoadOptions(state, core::SettingsFolder(ProgramFolderOf(context), settingsDir), false);
-  }
+  core::OptionsState state = CommandOptions(context, settingsDir);
   test.startLineScreen = start;
   test.perCentimetre = print::PerCentimetre(state.working);
   // "Just Doublet" has no triplet whose colour the box could change.

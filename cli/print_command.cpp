@@ -123,13 +123,7 @@ int RunPrint(const Context& context, const std::vector<std::string>& args) {
   }
   if (file.empty()) return Usage(kForm);
 
-  core::OptionsState state;
-  if (settingsDir.empty()) {
-    core::ApplyDefaults(state.saved);
-    state.working = state.saved;
-  } else {
-    core::LoadOptions(state, core::SettingsFolder(ProgramFolderOf(context), settingsDir), false);
-  }
+  core::OptionsState state = CommandOptions(context, settingsDir);
   core::ProcessSettings& working = state.working;
 
   std::unique_ptr<QGuiApplication> application = MakeApplication();

@@ -52,13 +52,7 @@ int RunResample(const Context& context, const std::vector<std::string>& args) {
   }
   if (file.empty() || output.empty() || !havePpi) return Usage(kForm);
 
-  core::OptionsState state;
-  if (settingsDir.empty()) {
-    core::ApplyDefaults(state.saved);
-    state.working = state.saved;
-  } else {
-    core::LoadOptions(state, core::SettingsFolder(ProgramFolderOf(context), settingsDir), false);
-  }
+  core::OptionsState state = CommandOptions(context, settingsDir);
 
   platform::ConsolePolicy policy;
   policy.quiet = quiet;

@@ -20,6 +20,7 @@
 #include "app/print/print_commands.h"
 #include "app/print/print_file_dialog.h"
 #include "app/ui/layout.h"
+#include "tests/app/modal_window.h"
 #include "app/ui/layout_ids.h"
 #include "image/format_plugins.h"
 #include "image/output_tiff.h"
@@ -34,17 +35,7 @@ using platform::PrintCall;
 using platform::PrinterAnswer;
 using platform::ScriptedPlatform;
 
-// Runs `act` on whatever modal window is open once the event loop turns.
-void OnModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) {
-      ADD_FAILURE() << "no modal window is open";
-      return;
-    }
-    act(modal);
-  });
-}
+using test_windows::WhenModal;
 
 void Click(QWidget* root, int id) {
   Control<QAbstractButton>(root, id)->click();
@@ -114,7 +105,7 @@ TEST(PrintFileWindow, WithoutAResultChoosesAFileAtOnceAndRecomputesWhileTyping) 
 
   edit->setText("61");
   emit edit->textEdited(edit->text());
-  OnModal([](QWidget* modal) { Click(modal, kOkId); });
+  WhenModal([](QWidget* modal) { Click(modal, kOkId); });
   const std::optional<print::PrintFileChoice> choice = dialog.Run();
   ASSERT_TRUE(choice);
   EXPECT_TRUE(choice->diskFile);
@@ -146,7 +137,7 @@ TEST(PrintFileWindow, LabelsFollowTheUnitsAndTheOutputRadioLocksSelectFile) {
 
   Click(root, PrintFileDialog::kOutputRadioId);
   EXPECT_EQ(Field(root, PrintFileDialog::kPrintWidthId), "10");
-  OnModal([](QWidget* modal) { Click(modal, kCancelId); });
+  WhenModal([](QWidget* modal) { Click(modal, kCancelId); });
   EXPECT_FALSE(dialog.Run());
 }
 
@@ -159,7 +150,7 @@ TEST(PrintCommands, PrintFileFromTheMenuPrintsTheChosenFileAtTheNewLineScreen) {
   core::JobResult result;
   platform.Answer(platform::FileAnswer{{path}});
   platform.Answer(PrinterAnswer{600, 600, 6600, 6300});
-  OnModal([](QWidget* modal) {
+  WhenModal([](QWidget* modal) {
     auto* edit = Control<QLineEdit>(modal, PrintFileDialog::kPrintLineScreenId);
     edit->setText("61");
     emit edit->textEdited(edit->text());
@@ -237,7 +228,7 @@ TEST(PitchTestWindow, PrintSendsElevenStripsToThePrinter) {
   Click(root, LineScreenTestDialog::kAccuracyIds[1]);
   Click(root, LineScreenTestDialog::kWhiteId);
   platform.Answer(PrinterAnswer{});
-  OnModal([](QWidget* modal) { Click(modal, kOkId); });
+  WhenModal([](QWidget* modal) { Click(modal, kOkId); });
   EXPECT_TRUE(dialog.Run());
   EXPECT_EQ(dialog.lastPageOutcome(), print::PrintOutcome::kPrinted);
   EXPECT_EQ(Pictures(platform), 2 * print::kStripCount);
@@ -267,7 +258,7 @@ TEST(PitchTestWindow, PrintToFileWritesTheTestFile) {
   Control<QLineEdit>(root, LineScreenTestDialog::kWidthId)->setText("3");
   Control<QComboBox>(root, LineScreenTestDialog::kResolutionId)->setCurrentIndex(0);
   platform.Answer(platform::FileAnswer{{path}});
-  OnModal([](QWidget* modal) { Click(modal, kOkId); });
+  WhenModal([](QWidget* modal) { Click(modal, kOkId); });
   EXPECT_TRUE(dialog.Run());
   EXPECT_EQ(dialog.lastFileResult(), 0);
   EXPECT_EQ(platform.printDialogs(), 0);
@@ -281,7 +272,7 @@ TEST(PitchTestWindow, PrintToFileWritesTheTestFile) {
 TEST(QtPlatformPrinting, CancelPrintsNothingAndOkOpensADocumentThatHoldsTheOwner) {
   platform::QtPlatform platform(&LoadLayout);
   QWidget owner;
-  OnModal([](QWidget* modal) {
+  WhenModal([](QWidget* modal) {
     auto* dialog = qobject_cast<QPrintDialog*>(modal);
     EXPECT_NE(dialog, nullptr) << "the print dialog is the modal window";
     EXPECT_FALSE(dialog && dialog->testOption(QAbstractPrintDialog::PrintPageRange));
@@ -294,7 +285,7 @@ TEST(QtPlatformPrinting, CancelPrintsNothingAndOkOpensADocumentThatHoldsTheOwner
   // its file field says where.
   testing::TempFolder folder;
   const QString pdf = QString::fromStdString(folder.File("dialog.pdf"));
-  OnModal([pdf](QWidget* modal) {
+  WhenModal([pdf](QWidget* modal) {
     auto* file = modal->findChild<QLineEdit*>(QStringLiteral("filename"));
     if (!file) {
       ADD_FAILURE() << "the print dialog has no file name field";
