@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 
 #include "app/separators/dialog_frame.h"
@@ -17,6 +18,10 @@ EnhancementDialog::EnhancementDialog(const core::EnhancementOffer& offer, QWidge
   auto* list = Control<QListWidget>(root_, kLevelListId);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   for (const std::string& entry : offer.entries) list->addItem(QString::fromStdString(entry));
+  // The entries carry the sizes a person chooses by: show them whole rather
+  // than behind a horizontal scroll bar.
+  list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                        list->verticalScrollBar()->sizeHint().width());
   if (!offer.entries.empty()) list->setCurrentRow(offer.entries.size() > 1 ? 1 : 0);
   Control<QCheckBox>(root_, kInvertFocusId)->setChecked(offer.invertOpticalFocus);
   QObject::connect(Control<QPushButton>(root_, kOkId), &QPushButton::clicked, &dialog_,
