@@ -4,6 +4,7 @@
 // command line), the recent list and what is written when it closes.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <set>
+#include <tiffio.h>
 
 #include "app/help/help_window.h"
 #include "app/info/about_box.h"
@@ -42,6 +45,11 @@ namespace {
 
 using platform::ChoiceAnswer;
 using platform::FileAnswer;
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 // Clicks "&Process" in the Process Setup window once the job opens it.
 void PressProcessInSetup() {
@@ -562,6 +570,83 @@ TEST_F(MainWindowTest, ResultLivesUntilTheListChangesAndPrintsAtItsSize) {
   EXPECT_EQ(w->session().result.count, 0);
   EXPECT_FALSE(ButtonOf(*w, 1042)->isEnabled());
   EXPECT_FALSE(ButtonOf(*w, 1041)->isEnabled());
+}
+
+// Answers each job window as it comes up and notes the titles in order: the
+// aspect question with Quick Crop, the crop chooser with thumbnail 5, Process
+// Setup with "&Process" and the enhancement question with "No Enhance!".
+class JobWindowAnswers {
+ public:
+  JobWindowAnswers() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == last_) return;
+      last_ = modal;
+      const QString title = modal->windowTitle();
+      titles.push_back(title);
+      int button = kCancelId;
+      if (title == "Files Have Different Aspect Ratios!") button = 1210;
+      if (title == "Choose how to crop the image") button = 1224;
+      if (title == "Process Setup Dialog") button = kOkId;
+      Control<QAbstractButton>(modal, button)->click();
+    });
+    timer_.start(5);
+  }
+  QStringList titles;
+
+ private:
+  QTimer timer_;
+  QWidget* last_ = nullptr;
+};
+
+TEST_F(MainWindowTest, AWholeJobRunsThroughTheRealWindowsWithQuickCrop) {
+  if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built";
+  options_.working.outputWidth = 2;
+  options_.working.outputHeight = 1;
+  options_.working.lineScreen = options_.working.lineScreenY = 10;
+  options_.working.saveAfterProcessing = 0;
+  options_.working.printAfterProcessing = 0;
+  options_.working.ignoreAspect = 1;  // keep 2 x 1 inches rather than fit the square
+  // A wide picture in the output's shape and a square one that must be
+  // placed: its green channel counts its rows.
+  const std::string wide = Settings() + "wide.tif", square = Settings() + "square.tif";
+  testing::WriteRgbTiff(wide, 40, 20, [](int, int) { return 200u; });
+  testing::WriteRgbTiff(square, 20, 20, [](int, int y) { return static_cast<std::uint32_t>(y << 8); });
+  auto w = Open();
+  Add(*w, {square, wide});
+  const std::string out = Settings() + "job.tif";
+  platform_.Answer(FileAnswer{{out}});
+  JobWindowAnswers answers;
+  ButtonOf(*w, 1)->click();
+  // The crop chooser comes once the output's shape is settled.
+  EXPECT_EQ(answers.titles.join(" | ").toStdString(),
+            "Files Have Different Aspect Ratios! | Process Setup Dialog | Resolution "
+            "Enhancement | Choose how to crop the image");
+  ASSERT_GT(w->session().result.count, 0) << "the job made no result";
+
+  // 2 x 1 inches at 2 x 10 pixels per inch. The square is cropped to its
+  // centre 20 x 10 (thumbnail 5): rows 5 to 14 stretched over the 20 rows.
+  TiffPtr tif(TIFFOpen(out.c_str(), "r"));
+  ASSERT_TRUE(tif);
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+  ASSERT_EQ(width, 40u);
+  ASSERT_EQ(height, 20u);
+  std::vector<std::uint8_t> row(TIFFScanlineSize(tif.get()));
+  std::set<int> squareRows;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    ASSERT_EQ(TIFFReadScanline(tif.get(), row.data(), y, 0), 1);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t* p = &row[3 * x];
+      if (p[0] == 200) continue;  // the wide picture
+      EXPECT_EQ(p[0], 0) << x << "," << y;
+      if (y == 0) EXPECT_EQ(p[1], 5);
+      if (y == height - 1) EXPECT_EQ(p[1], 14);
+      squareRows.insert(p[1]);
+    }
+  }
+  EXPECT_EQ(squareRows.size(), 10u) << "every row of the crop, none outside it";
 }
 
 TEST_F(MainWindowTest, SaveWritesTheResultUnderTheChosenName) {
