@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -689,12 +690,23 @@ bool TiffRowReader::ReadRow(int row, std::uint8_t* out) {
     ok = s.ReadScanline(0, r);
     if (ok) {
       const std::uint8_t* in = s.rowBuffers[0].data();
-      const std::size_t n = s.samplesPerPixel;
-      for (std::uint32_t x = 0; x < s.width; ++x, in += n, out += n) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        if (n == 4) out[3] = in[3];
+      // Loops of a fixed pixel size, so the compiler can move many pixels
+      // per instruction: this runs for every row of every streamed input.
+      if (s.samplesPerPixel == 3) {
+        for (std::uint32_t x = 0; x < s.width; ++x, in += 3, out += 3) {
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+        }
+      } else {
+        static_assert(std::endian::native == std::endian::little,
+                      "the swap below names bytes 0 and 2 of a little-endian word");
+        for (std::uint32_t x = 0; x < s.width; ++x, in += 4, out += 4) {
+          std::uint32_t v;
+          std::memcpy(&v, in, 4);
+          v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+          std::memcpy(out, &v, 4);
+        }
       }
     }
   } else {
