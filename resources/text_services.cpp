@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resources/text_services.h"
 
+#include <cctype>
+
 #include "resources/catalogue.h"
 
 namespace vexa::resources {
@@ -60,9 +62,14 @@ std::vector<std::string> QtNameFilters(const std::vector<FileFilter>& filters) {
   std::vector<std::string> result;
   for (const FileFilter& filter : filters) {
     std::string patterns;
+    // Linux names are case-sensitive and some file dialogs match patterns as
+    // written: a camera's "IMG_0001.JPG" must show under "*.jpg" too.
     auto add = [&](const std::string& p) {
+      std::string upper = p;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (!patterns.empty()) patterns += ' ';
       patterns += p;
+      if (upper != p) patterns += ' ' + upper;
     };
     std::size_t begin = 0;
     while (begin <= filter.patterns.size()) {

@@ -93,6 +93,7 @@ void ListController::InsertNamed(const std::string& name) {
 void ListController::Add() {
   platform::FileRequest request;
   request.filterId = kAddFilter;
+  request.selectedFilter = 1;  // "Graphic Files"
   request.multiple = true;
   const auto names = session_.platform.AskOpenFileNames(session_.owner, request);
   if (!names || names->empty()) return;

@@ -251,6 +251,7 @@ TEST_F(MainWindowTest, AddPutsChosenFilesBelowTheSelectionInReverse) {
   EXPECT_EQ(Selected(*w), 0);
   ASSERT_EQ(platform_.fileRequests().size(), 1u);
   EXPECT_EQ(platform_.fileRequests()[0].filterId, 186);
+  EXPECT_EQ(platform_.fileRequests()[0].selectedFilter, 1);  // "Graphic Files"
   EXPECT_TRUE(platform_.fileRequests()[0].multiple);
   EXPECT_EQ(Enabled(*w), "111100010000");
   for (const char* name : {"/p/r2.tif", "/p/r3.tif", "/p/r4.tif", "/p/r5.tif"}) Add(*w, {name});

@@ -60,14 +60,16 @@ TEST(LoadFilter, PairsBecomeQtNameFilters) {
   auto graphic = QtNameFilters(FilterPairs(LoadFilter(70)));
   ASSERT_EQ(graphic.size(), 9u);
   EXPECT_EQ(graphic[0], "All Files (*)");
+  // Every pattern in both cases, since Linux names are case-sensitive.
   EXPECT_EQ(graphic[1],
-            "Graphic Files (*.tif *.tiff *.gif *.bmp *.jpg *.jpeg *.tga *.png *.pcx)");
-  EXPECT_EQ(graphic[2], "TIFF Files (*.tif *.tiff)");
-  EXPECT_EQ(graphic[8], "PCX Files (*.pcx)");
+            "Graphic Files (*.tif *.TIF *.tiff *.TIFF *.gif *.GIF *.bmp *.BMP *.jpg *.JPG *.jpeg "
+            "*.JPEG *.tga *.TGA *.png *.PNG *.pcx *.PCX)");
+  EXPECT_EQ(graphic[2], "TIFF Files (*.tif *.TIF *.tiff *.TIFF)");
+  EXPECT_EQ(graphic[8], "PCX Files (*.pcx *.PCX)");
 
   auto projects = QtNameFilters(FilterPairs(LoadFilter(188)));
   ASSERT_EQ(projects.size(), 3u);
-  EXPECT_EQ(projects[2], "Project Files (*.vpf *.v3d)");
+  EXPECT_EQ(projects[2], "Project Files (*.vpf *.VPF *.v3d *.V3D)");
 }
 
 TEST(TextSource, ALanguageModuleReplacesTheWholeCatalogue) {
