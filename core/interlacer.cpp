@@ -174,9 +174,31 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
   const std::vector<bool> repeatsAbove =
       vertical ? RowsRepeatingAbove(samplings, g.contentHeight) : std::vector<bool>();
   const std::size_t pixelBytes = static_cast<std::size_t>(output.block().bitCount() / 8);
+  const std::size_t contentBytes = static_cast<std::size_t>(g.contentWidth) * pixelBytes;
+  const std::size_t contentStart = static_cast<std::size_t>(g.marginLeft) * pixelBytes;
   auto outputRow = [&](std::int32_t contentRow) {
     return output.rows() + static_cast<std::size_t>(g.marginTop + contentRow) * output.rowStride();
   };
+
+  // A vertical job's image owns one pixel in every N of a row, so writing its
+  // strips straight into the picture would touch every cache line of the
+  // picture once per image. Instead each distinct row k is staged in content
+  // row k with each image's strips side by side in a block of their own; the
+  // staged rows are dealt out into their strips once all images are in.
+  std::vector<std::int32_t> stagingRowOf;  // per content row: the distinct row it shows
+  std::vector<std::size_t> blockStart;     // per image: its block's offset in a staged row
+  if (vertical) {
+    std::int32_t k = -1;
+    for (std::size_t y = 0; y < repeatsAbove.size(); ++y) {
+      if (!repeatsAbove[y]) ++k;
+      stagingRowOf.push_back(k);
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < taking; ++i) {
+      blockStart.push_back(start);
+      start += plan.stripsOf[i].size() * pixelBytes;
+    }
+  }
 
   for (std::size_t i = 0; i < taking; ++i) {
     RasterImage& input = job.inputs[i];
@@ -203,7 +225,7 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
     std::vector<std::size_t> toOffsets, fromOffsets;
     if (rawCopy && vertical) {
       for (std::size_t k = 0; k < owned.size(); ++k) {
-        toOffsets.push_back(static_cast<std::size_t>(g.marginLeft + owned[k]) * pixelBytes);
+        toOffsets.push_back(k * pixelBytes);  // within the image's block
         fromOffsets.push_back(static_cast<std::size_t>(sampling.acrossSource[k]) * pixelBytes);
       }
     } else if (rawCopy) {
@@ -212,6 +234,19 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
         fromOffsets.push_back(
             static_cast<std::size_t>(sampling.alongSource[static_cast<std::size_t>(x)]) * pixelBytes);
       }
+    }
+    // Pixels that need the accessors become the output's bytes in one row of
+    // the output's depth before they go into the image's block.
+    RasterImage convert;
+    if (vertical && !rawCopy && !owned.empty()) {
+      if (convert.Create(static_cast<std::int32_t>(owned.size()), 1, g.bitsPerPixel) != 0) {
+        platform::ShowMessage(job.platform, job.owner, kNoOutputMemory, kErrorCaption,
+                              platform::kErrorOk);
+        input.Unlock();
+        input.FreeBuffers();
+        return fail();
+      }
+      convert.Lock();
     }
     auto aborted = [&]() {
       if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner)) {
@@ -232,14 +267,17 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
         job.platform.Pump();
         progress->SetPosition(kInputBar, static_cast<int>(y * strips / g.contentHeight));
         const std::int32_t memoryRow = alongMemoryRow[static_cast<std::size_t>(y)];
+        std::uint8_t* block =
+            outputRow(stagingRowOf[static_cast<std::size_t>(y)]) + contentStart + blockStart[i];
         if (rawCopy) {
           const std::uint8_t* from = input.rows() + static_cast<std::size_t>(memoryRow) * input.rowStride();
-          GatherPixels(pixelBytes, outputRow(y), from, toOffsets, fromOffsets);
-        } else {
+          GatherPixels(pixelBytes, block, from, toOffsets, fromOffsets);
+        } else if (!owned.empty()) {
           for (std::size_t k = 0; k < owned.size(); ++k) {
-            output.SetPixel(g.marginLeft + owned[k], g.marginTop + y,
-                            input.PixelAtPlaced(sampling.acrossSource[k], memoryRow));
+            convert.SetPixel(static_cast<int>(k), 0,
+                             input.PixelAtPlaced(sampling.acrossSource[k], memoryRow));
           }
+          std::memcpy(block, convert.rows(), owned.size() * pixelBytes);
         }
         if (aborted()) return fail();
       }
@@ -266,12 +304,29 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
     input.FreeBuffers();
   }
 
-  const std::size_t contentBytes = static_cast<std::size_t>(g.contentWidth) * pixelBytes;
-  const std::size_t contentStart = static_cast<std::size_t>(g.marginLeft) * pixelBytes;
-  for (std::size_t y = 1; y < repeatsAbove.size(); ++y) {
-    if (!repeatsAbove[y]) continue;
-    const auto row = static_cast<std::int32_t>(y);
-    std::memcpy(outputRow(row) + contentStart, outputRow(row - 1) + contentStart, contentBytes);
+  if (vertical) {
+    // Deal the staged rows out, bottom row first: distinct row k is staged in
+    // content row k <= every row showing it, so no staged row is overwritten
+    // before the last row that shows it is written. Separator strips stay
+    // empty here; their pass fills them.
+    std::vector<std::size_t> fromBlocks, toStrips;
+    for (std::size_t i = 0; i < taking; ++i) {
+      const auto& owned = plan.stripsOf[i];
+      for (std::size_t k = 0; k < owned.size(); ++k) {
+        fromBlocks.push_back(blockStart[i] + k * pixelBytes);
+        toStrips.push_back(static_cast<std::size_t>(owned[k]) * pixelBytes);
+      }
+    }
+    std::vector<std::uint8_t> dealt(contentBytes, 0);
+    std::int32_t dealtRow = -1;
+    for (std::int32_t y = g.contentHeight - 1; y >= 0; --y) {
+      const std::int32_t k = stagingRowOf[static_cast<std::size_t>(y)];
+      if (k != dealtRow) {
+        GatherPixels(pixelBytes, dealt.data(), outputRow(k) + contentStart, toStrips, fromBlocks);
+        dealtRow = k;
+      }
+      std::memcpy(outputRow(y) + contentStart, dealt.data(), contentBytes);
+    }
   }
 
   if (plan.HasSeparators()) {
