@@ -147,12 +147,7 @@ int RunPrint(const Context& context, const std::vector<std::string>& args) {
   core::JobResult result;
   const print::PrintOutcome outcome =
       print::PrintChosenFile(platform, platform::Owner{}, plugins, working, result, choice);
-  if (outcome != print::PrintOutcome::kPrinted) {
-    if (outcome == print::PrintOutcome::kImpossible) {
-      std::fprintf(stderr, "Print Error!: %g x %g makes no page\n", choice.width, choice.height);
-    }
-    return kExitFailed;
-  }
+  if (outcome != print::PrintOutcome::kPrinted) return kExitFailed;
   const char* unit = opening.metricUnits ? "cm" : "inch";
   std::printf("printed %s at %g x %g %s\n", file.c_str(), choice.width, choice.height, unit);
   return kExitOk;

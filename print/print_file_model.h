@@ -10,6 +10,7 @@
 
 #include "image/raster_image.h"
 #include "platform/platform.h"
+#include "print/print_outcome.h"
 
 namespace vexa::print {
 
@@ -34,7 +35,6 @@ struct PrintFileChoice {
 
 /// Catalogue ids the dialog uses.
 inline constexpr int kPrintFileFilterId = 53;    ///< "All Files ... TIFF Files  (*.tif)"
-inline constexpr int kPrintErrorCaptionId = 54;  ///< "Print Error!"
 inline constexpr int kNoRecordErrorId = 55;      ///< "This file cannot be processed. ..."
 
 /// The labels that follow the units; 0 keeps the layout's own inch text.

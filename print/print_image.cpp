@@ -2,9 +2,11 @@
 #include "print/print_image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "image/raster_image.h"
+#include "platform/messages.h"
 #include "print/print_placement.h"
 #include "resources/text_services.h"
 
@@ -83,6 +85,15 @@ bool DescribeForPrinting(const image::RasterImage& picture, PrintablePicture& ou
 PrintOutcome PrintImage(platform::Platform& platform, platform::Owner owner,
                         image::RasterImage& picture, const core::ProcessSettings& working,
                         double width, double height) {
+  // A zero line screen or size typed in Print File makes no page: say so
+  // before a printer is asked for, and after it if its resolution is what
+  // makes the numbers impossible.
+  auto refuse = [&] {
+    platform::ShowMessage(platform, owner, kNoPageTextId, kPrintErrorCaptionId, platform::kErrorOk,
+                          width, height);
+    return PrintOutcome::kImpossible;
+  };
+  if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) return refuse();
   std::unique_ptr<platform::PrintDocument> document =
       platform.StartPrint(owner, platform::PrintRequest{PrintDocumentName(working)});
   if (!document) return PrintOutcome::kCancelled;
@@ -92,7 +103,7 @@ PrintOutcome PrintImage(platform::Platform& platform, platform::Owner owner,
   const std::optional<PagePlacement> placement = PlaceOnPage(width, height, working, page);
   if (!placement) {
     document->Abort();
-    return PrintOutcome::kImpossible;
+    return refuse();
   }
 
   const bool wasLocked = picture.Locked();

@@ -20,6 +20,9 @@ namespace vexa::print {
 /// Catalogue ids of the document names.
 inline constexpr int kBarrierDocumentNameId = 36;  ///< "Slatra! Image"
 inline constexpr int kDocumentNameId = 37;         ///< "Vexa! Image"
+/// Catalogue id of the refusal of a size that makes no page (caption
+/// kPrintErrorCaptionId, "Print Error!").
+inline constexpr int kNoPageTextId = 263;
 
 /// The name a print job gets in the queue: the barrier product's name in
 /// barrier modes, else the lenticular one.
@@ -44,7 +47,9 @@ bool DescribeForPrinting(const image::RasterImage& picture, PrintablePicture& ou
 /// margins of `working`, the whole picture stretched onto that rectangle,
 /// then the page ended (the document aborted when that fails) and the
 /// document ended. A picture without pixels prints an empty page. Sizes that
-/// make no page abort the document: kImpossible. Reads `working` only.
+/// make no page (zero, not finite, or beyond the printer's arithmetic) are
+/// reported with "Print Error!" and give kImpossible; no print dialog is shown
+/// for a size that is not positive. Reads `working` only.
 PrintOutcome PrintImage(platform::Platform& platform, platform::Owner owner,
                         image::RasterImage& picture, const core::ProcessSettings& working,
                         double width, double height);

@@ -13,4 +13,7 @@ enum class PrintOutcome {
   kNoResult,    ///< there was nothing to print: the Print File dialog ran instead
 };
 
+/// The caption of every printing failure the person is shown: "Print Error!".
+inline constexpr int kPrintErrorCaptionId = 54;
+
 }  // namespace vexa::print

@@ -235,6 +235,7 @@ constexpr CatalogueEntry kBuiltIn[] = {
     {260, "Nothing can be processed: the line screen, the output size and the number of images must all be greater than zero!"},
     {261, "3D jobs cannot be processed by this version yet!"},
     {262, "Unable to save the project: this file name is longer than a project can hold (511 characters)!\n\n%s"},
+    {263, "Nothing can be printed at %g x %g: the size to print at and the line screen must be greater than zero, and the picture must fit the printer's page arithmetic."},
 };
 
 constexpr bool IdsAscending() {

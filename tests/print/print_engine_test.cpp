@@ -252,14 +252,28 @@ TEST(PrintImage, CancelPrintsNothingAndAFailedPageAbortsTheDocument) {
   EXPECT_TRUE(platform.messages().empty()) << "an aborted page says nothing";
 }
 
-TEST(PrintImage, SizesThatMakeNoPageAbortBeforeDrawing) {
+TEST(PrintImage, SizesThatMakeNoPageAreRefusedWithAMessage) {
+  // Zero or infinite: refused before any printer is asked for.
+  for (double width : {0.0, -1.0, std::numeric_limits<double>::infinity()}) {
+    ScriptedPlatform platform;
+    image::RasterImage picture = SmallPicture();
+    EXPECT_EQ(PrintImage(platform, {}, picture, DefaultSettings(), width, 6),
+              PrintOutcome::kImpossible);
+    EXPECT_EQ(platform.printDialogs(), 0) << width;
+    ASSERT_EQ(platform.messages().size(), 1u) << width;
+    EXPECT_EQ(platform.messages()[0].caption, "Print Error!");
+  }
+  // Finite but beyond what the printer's dots can count: the dialog was
+  // answered, the document is aborted before drawing, and the reason shown.
   ScriptedPlatform platform;
   platform.Answer(PrinterAnswer{});
   image::RasterImage picture = SmallPicture();
-  EXPECT_EQ(PrintImage(platform, {}, picture, DefaultSettings(),
-                       std::numeric_limits<double>::infinity(), 6),
+  EXPECT_EQ(PrintImage(platform, {}, picture, DefaultSettings(), 1e12, 6),
             PrintOutcome::kImpossible);
   EXPECT_EQ(Kinds(platform.printCalls()), (std::vector<Kind>{Kind::kStart, Kind::kAbort}));
+  ASSERT_EQ(platform.messages().size(), 1u);
+  EXPECT_NE(platform.messages()[0].text.find("1e+12 x 6"), std::string::npos)
+      << platform.messages()[0].text;
 }
 
 TEST(PrintImage, AnEmptyPicturePrintsAnEmptyPage) {
