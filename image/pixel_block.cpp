@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/pixel_block.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -18,28 +16,6 @@ std::uint32_t Get32(const std::uint8_t* p) {
   return v;
 }
 void Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-
-// Blocks from this size on (output pictures, whole inputs) are mapped on their
-// own and offered huge pages: the kernel then faults a picture of a few
-// hundred megabytes in by the hundred rather than by the ten thousand pages,
-// which measurably shortens an in-memory job. Where huge pages are off the
-// advice is ignored and the block works the same.
-constexpr std::uint64_t kMappedBlockBytes = 32ull << 20;
-
-// Zeroed memory of `size` bytes and the deleter that gives it back; null
-// when there is none.
-std::uint8_t* AllocateZeroed(std::uint64_t size, PixelBlock::Deleter& deleter) {
-  if (size < kMappedBlockBytes) {
-    deleter = [](std::uint8_t* p) { std::free(p); };
-    return static_cast<std::uint8_t*>(std::calloc(1, static_cast<std::size_t>(size)));
-  }
-  const auto length = static_cast<std::size_t>(size);
-  void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  (void)::madvise(mapped, length, MADV_HUGEPAGE);
-  deleter = [length](std::uint8_t* p) { ::munmap(p, length); };
-  return static_cast<std::uint8_t*>(mapped);
-}
 
 }  // namespace
 
@@ -59,8 +35,7 @@ PixelBlock PixelBlock::Allocate(std::int64_t width, std::int64_t height, int bit
   std::uint64_t pixels = stride * static_cast<std::uint64_t>(height);
   if (pixels > kMaxBlockBytes) return {};
   std::uint64_t size = 40 + 4 * paletteLength + pixels;
-  Deleter deleter;
-  std::uint8_t* raw = AllocateZeroed(size, deleter);
+  auto* raw = static_cast<std::uint8_t*>(std::calloc(1, static_cast<std::size_t>(size)));
   if (!raw) return {};
   Put32(raw, 40);
   Put32(raw + 4, static_cast<std::uint32_t>(width));
@@ -77,7 +52,7 @@ PixelBlock PixelBlock::Allocate(std::int64_t width, std::int64_t height, int bit
     entry[2] = static_cast<std::uint8_t>(palette[i]);        // red
     entry[3] = 0;
   }
-  return Adopt(raw, std::move(deleter));
+  return Adopt(raw, [](std::uint8_t* p) { std::free(p); });
 }
 
 PixelBlock PixelBlock::Adopt(std::uint8_t* data, Deleter deleter) {

@@ -37,23 +37,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"/// 3D Animation Object", FileType::kObjectEntry},
                       NameCase{"/home/a.png", FileType::kPng}));
 
-// Pictures of tens of megabytes get memory of their own: it must start blank
-// and hold what is written at both ends like any other picture.
-TEST(RasterImage, LargePicturesStartBlankAndKeepTheirEnds) {
-  for (int round = 0; round < 2; ++round) {  // the second one reuses freed memory
-    RasterImage big;
-    ASSERT_EQ(big.Create(4000, 3000, 24), 0);  // 36 MB
-    big.Lock();
-    EXPECT_EQ(big.PixelAt(0, 0), 0u);
-    EXPECT_EQ(big.PixelAt(3999, 2999), 0u);
-    EXPECT_EQ(big.PixelAt(2000, 1500), 0u);
-    big.SetPixel(0, 0, PackRgb(1, 2, 3));
-    big.SetPixel(3999, 2999, PackRgb(4, 5, 6));
-    EXPECT_EQ(big.PixelAt(0, 0), PackRgb(1, 2, 3));
-    EXPECT_EQ(big.PixelAt(3999, 2999), PackRgb(4, 5, 6));
-  }
-}
-
 TEST(RasterImage, BlankPicturesAndTheirFixedPalettes) {
   RasterImage one;
   ASSERT_EQ(one.Create(13, 3, 1), 0);
