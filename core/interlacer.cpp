@@ -380,9 +380,15 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
   const std::vector<bool> repeatsAbove =
       vertical ? RowsRepeatingAbove(sampling, g.contentHeight) : std::vector<bool>();
   // Byte offsets of the raw copies: per input, within the output row and the
-  // source row (vertical: the input's strips; horizontal: every column).
+  // source row (vertical: the input's strips; horizontal: every column, the
+  // same output positions for every input, so those are kept once).
   const std::size_t pixelBytes = static_cast<std::size_t>(sink.Row().block().bitCount() / 8);
-  std::vector<std::vector<std::size_t>> toOffsets(n), fromOffsets(n);
+  std::vector<std::vector<std::size_t>> toOffsets(vertical ? n : 1), fromOffsets(n);
+  if (!vertical) {
+    for (std::int32_t x = 0; x < g.contentWidth; ++x) {
+      toOffsets[0].push_back(static_cast<std::size_t>(g.marginLeft + x) * pixelBytes);
+    }
+  }
   for (std::size_t i = 0; i < n; ++i) {
     if (vertical) {
       const auto& owned = plan.stripsOf[i];
@@ -392,7 +398,6 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
       }
     } else {
       for (std::int32_t x = 0; x < g.contentWidth; ++x) {
-        toOffsets[i].push_back(static_cast<std::size_t>(g.marginLeft + x) * pixelBytes);
         fromOffsets[i].push_back(
             static_cast<std::size_t>(sampling[i].alongSource[static_cast<std::size_t>(x)]) * pixelBytes);
       }
@@ -485,7 +490,7 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
         }
         const std::uint8_t* from = input.StreamedRowData();
         if (from && SameLayout(input, row)) {
-          GatherPixels(pixelBytes, row.rows(), from, toOffsets[i], fromOffsets[i]);
+          GatherPixels(pixelBytes, row.rows(), from, toOffsets[0], fromOffsets[i]);
         } else {
           for (std::int32_t x = 0; x < g.contentWidth; ++x) {
             row.SetPixel(g.marginLeft + x, 0,
