@@ -67,22 +67,41 @@ bool SameLayout(const RasterImage& input, const RasterImage& output) {
   return input.block().bitCount() == bits && (bits == 24 || (bits == 32 && input.isCmyk));
 }
 
-// Copies pixel k of `from` at fromOffsets[k] to `to` at toOffsets[k]. The
-// pixel size is a constant so every copy is a plain load and store rather
-// than a call.
-template <std::size_t Bytes>
+// Copies pixel k of `from` at fromOffsets[k] to `to` at toOffsets[k],
+// exchanging bytes 0 and 2 when `RedFirst` (a streamed row as its file stores
+// it). The pixel size is a constant so every copy is a plain load and store
+// rather than a call.
+template <std::size_t Bytes, bool RedFirst>
 void GatherPixels(std::uint8_t* to, const std::uint8_t* from, const std::vector<std::size_t>& toOffsets,
                   const std::vector<std::size_t>& fromOffsets) {
   for (std::size_t k = 0; k < toOffsets.size(); ++k) {
-    std::memcpy(to + toOffsets[k], from + fromOffsets[k], Bytes);
+    if constexpr (RedFirst) {
+      // Byte by byte: a swap through a small array would store single bytes
+      // and load them back as one word, which the processor cannot forward.
+      const std::uint8_t* f = from + fromOffsets[k];
+      std::uint8_t* t = to + toOffsets[k];
+      const std::uint8_t b0 = f[0], b1 = f[1], b2 = f[2];
+      if constexpr (Bytes == 4) t[3] = f[3];
+      t[0] = b2;
+      t[1] = b1;
+      t[2] = b0;
+    } else {
+      std::memcpy(to + toOffsets[k], from + fromOffsets[k], Bytes);
+    }
   }
 }
 
-void GatherPixels(std::size_t pixelBytes, std::uint8_t* to, const std::uint8_t* from,
+void GatherPixels(std::size_t pixelBytes, bool redFirst, std::uint8_t* to, const std::uint8_t* from,
                   const std::vector<std::size_t>& toOffsets,
                   const std::vector<std::size_t>& fromOffsets) {
-  if (pixelBytes == 3) GatherPixels<3>(to, from, toOffsets, fromOffsets);
-  else GatherPixels<4>(to, from, toOffsets, fromOffsets);
+  if (pixelBytes == 3) {
+    if (redFirst) GatherPixels<3, true>(to, from, toOffsets, fromOffsets);
+    else GatherPixels<3, false>(to, from, toOffsets, fromOffsets);
+  } else if (redFirst) {
+    GatherPixels<4, true>(to, from, toOffsets, fromOffsets);
+  } else {
+    GatherPixels<4, false>(to, from, toOffsets, fromOffsets);
+  }
 }
 
 // Content rows (vertical interlace) whose every input samples the same source
@@ -271,7 +290,7 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
             outputRow(stagingRowOf[static_cast<std::size_t>(y)]) + contentStart + blockStart[i];
         if (rawCopy) {
           const std::uint8_t* from = input.rows() + static_cast<std::size_t>(memoryRow) * input.rowStride();
-          GatherPixels(pixelBytes, block, from, toOffsets, fromOffsets);
+          GatherPixels(pixelBytes, false, block, from, toOffsets, fromOffsets);
         } else if (!owned.empty()) {
           for (std::size_t k = 0; k < owned.size(); ++k) {
             convert.SetPixel(static_cast<int>(k), 0,
@@ -290,7 +309,7 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
         const std::int32_t memoryRow = MemoryRowOf(input, sampling.acrossSource[k]);
         if (rawCopy) {
           const std::uint8_t* from = input.rows() + static_cast<std::size_t>(memoryRow) * input.rowStride();
-          GatherPixels(pixelBytes, outputRow(c), from, toOffsets, fromOffsets);
+          GatherPixels(pixelBytes, false, outputRow(c), from, toOffsets, fromOffsets);
         } else {
           for (std::int32_t x = 0; x < g.contentWidth; ++x) {
             output.SetPixel(g.marginLeft + x, y,
@@ -322,7 +341,7 @@ int InterlaceInMemory(const InterlaceJob& job, RasterImage& output) {
     for (std::int32_t y = g.contentHeight - 1; y >= 0; --y) {
       const std::int32_t k = stagingRowOf[static_cast<std::size_t>(y)];
       if (k != dealtRow) {
-        GatherPixels(pixelBytes, dealt.data(), outputRow(k) + contentStart, toStrips, fromBlocks);
+        GatherPixels(pixelBytes, false, dealt.data(), outputRow(k) + contentStart, toStrips, fromBlocks);
         dealtRow = k;
       }
       std::memcpy(outputRow(y) + contentStart, dealt.data(), contentBytes);
@@ -410,12 +429,16 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
 
   RasterImage& row = sink.Row();
   const std::int32_t wt = g.OutputWidth();
-  const PackedColour colour = SeparatorColour(s, g);
+  // Every value goes into the row in the sink's byte order; averages of two
+  // row pixels need no care, as they work byte by byte.
+  const bool rowRedFirst = sink.RowRedFirst();
+  auto inRowOrder = [rowRedFirst](PackedColour v) { return rowRedFirst ? image::SwapBytes0And2(v) : v; };
+  const PackedColour colour = inRowOrder(SeparatorColour(s, g));
   // Vertical bands are fixed per column; horizontal ones change per row.
   std::vector<PackedColour> columnMarks;
   if (s.alignmentMarks && vertical) {
     MarkPattern pattern(g.imageCount, s.boost, s.markDutyPercent, g.marginLeft);
-    for (std::int32_t x = 0; x < wt; ++x) columnMarks.push_back(pattern.Next());
+    for (std::int32_t x = 0; x < wt; ++x) columnMarks.push_back(inRowOrder(pattern.Next()));
   }
   MarkPattern rowMarks(g.imageCount, s.boost, s.markDutyPercent, g.marginTop);
 
@@ -425,7 +448,7 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
   };
   auto writeMarginRows = [&](std::int32_t count) {
     for (std::int32_t r = 0; r < count; ++r) {
-      const PackedColour rowValue = rowMarks.Next();
+      const PackedColour rowValue = inRowOrder(rowMarks.Next());
       for (std::int32_t x = 0; x < wt; ++x) {
         row.SetPixel(x, 0, vertical ? columnMarks[static_cast<std::size_t>(x)] : rowValue);
       }
@@ -449,7 +472,7 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
   if (s.alignmentMarks && !writeMarginRows(g.marginTop)) return fail();
 
   for (std::int32_t y = 0; y < g.contentHeight; ++y) {
-    const PackedColour rowValue = s.alignmentMarks ? rowMarks.Next() : 0;
+    const PackedColour rowValue = s.alignmentMarks ? inRowOrder(rowMarks.Next()) : 0;
     if (vertical && repeatsAbove[static_cast<std::size_t>(y)]) {
       // Every input stays on its row and the marks run down the columns: the
       // row still holds exactly this picture.
@@ -462,10 +485,12 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
         const auto& owned = plan.stripsOf[i];
         const std::uint8_t* from = input.StreamedRowData();
         if (from && SameLayout(input, row)) {
-          GatherPixels(pixelBytes, row.rows(), from, toOffsets[i], fromOffsets[i]);
+          GatherPixels(pixelBytes, input.StreamsRedFirst() != rowRedFirst, row.rows(), from,
+                       toOffsets[i], fromOffsets[i]);
         } else {
           for (std::size_t k = 0; k < owned.size(); ++k) {
-            row.SetPixel(g.marginLeft + owned[k], 0, input.PixelInRow(sampling[i].acrossSource[k]));
+            row.SetPixel(g.marginLeft + owned[k], 0,
+                         inRowOrder(input.PixelInRow(sampling[i].acrossSource[k])));
           }
         }
       }
@@ -490,11 +515,12 @@ int InterlaceStreaming(const InterlaceJob& job, RowSink& sink) {
         }
         const std::uint8_t* from = input.StreamedRowData();
         if (from && SameLayout(input, row)) {
-          GatherPixels(pixelBytes, row.rows(), from, toOffsets[0], fromOffsets[i]);
+          GatherPixels(pixelBytes, input.StreamsRedFirst() != rowRedFirst, row.rows(), from,
+                       toOffsets[0], fromOffsets[i]);
         } else {
           for (std::int32_t x = 0; x < g.contentWidth; ++x) {
             row.SetPixel(g.marginLeft + x, 0,
-                         input.PixelInRow(sampling[i].alongSource[static_cast<std::size_t>(x)]));
+                         inRowOrder(input.PixelInRow(sampling[i].alongSource[static_cast<std::size_t>(x)])));
           }
         }
       }

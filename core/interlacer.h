@@ -43,6 +43,10 @@ class RowSink {
   /// were (a repeated row is written again unchanged). 0, or 1 after
   /// reporting the failure.
   virtual int WriteRow() = 0;
+  /// Whether Row() holds 24- and 32-bit pixels with bytes 0 and 2 exchanged
+  /// (red or cyan first, as a TIFF file stores them), so the sink writes
+  /// them without a pass of its own.
+  virtual bool RowRedFirst() const { return false; }
 };
 
 /// The progress layouts and controls the interlacer drives.

@@ -13,8 +13,11 @@ constexpr int kErrorCaption = 152;        // "ERROR!"
 
 class TiffRowSink : public RowSink {
  public:
-  TiffRowSink(image::OutputTiff& output, const InterlaceJob& job) : output_(output), job_(job) {}
+  TiffRowSink(image::OutputTiff& output, const InterlaceJob& job) : output_(output), job_(job) {
+    output_.TakeRowsRedFirst();
+  }
   image::RasterImage& Row() override { return output_.image(); }
+  bool RowRedFirst() const override { return true; }
   int WriteRow() override {
     if (output_.WriteRow() == 0) return 0;
     Report(job_, output_);

@@ -287,17 +287,21 @@ int OutputTiff::WriteRow() {
     return Fail("row " + std::to_string(row) + " is beyond the height " +
                 std::to_string(image_.height));
   }
-  const std::size_t stride = image_.rowStride();
-  std::memcpy(scanline_.data(), image_.rows(), stride);
-  // Memory holds blue-green-red (and yellow-magenta-cyan-black); the file
-  // wants red-green-blue (cyan-magenta-yellow-black).
-  if (image_.bitsPerPixel > 8) {
+  // libtiff only reads the row it is given (8-bit samples, no predictor), so a
+  // row already in the file's order goes to it as it is: the engine keeps the
+  // row and may write it again.
+  std::uint8_t* line = image_.rows();
+  if (image_.bitsPerPixel > 8 && !rowsRedFirst_) {
+    // Memory holds blue-green-red (and yellow-magenta-cyan-black); the file
+    // wants red-green-blue (cyan-magenta-yellow-black).
+    line = scanline_.data();
+    std::memcpy(line, image_.rows(), image_.rowStride());
     const std::size_t size = (image_.bitsPerPixel + 7) / 8;
-    std::uint8_t* p = scanline_.data();
+    std::uint8_t* p = line;
     for (int x = 0; x < image_.width; ++x, p += size) std::swap(p[0], p[2]);
   }
   libtiffMessage_.clear();
-  if (TIFFWriteScanline(tif_, scanline_.data(), static_cast<std::uint32_t>(row), 0) < 0) {
+  if (TIFFWriteScanline(tif_, line, static_cast<std::uint32_t>(row), 0) < 0) {
     return Fail("TIFFWriteScanline failed at row " + std::to_string(row) + ": " + libtiffMessage_);
   }
   ++image_.currentRow;

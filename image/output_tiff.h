@@ -94,6 +94,11 @@ class OutputTiff {
   /// 0; 1 with failed() set when nothing is open, every row is already
   /// written, or libtiff fails ("TIFFWriteScanline failed at row N: ...").
   int WriteRow();
+  /// Lets the engine build 24- and 32-bit rows as the file stores them (red or
+  /// cyan first, bytes 0 and 2 exchanged against the packed layout), which
+  /// spares WriteRow its pass over every row. SetPixel then takes values in
+  /// that order too.
+  void TakeRowsRedFirst() { rowsRedFirst_ = true; }
 
   /// Finishes the file: flushed, synced, closed and renamed over the
   /// destination. Result 0 only when all height rows were written without a
@@ -122,6 +127,7 @@ class OutputTiff {
   std::string temporaryName_;
   std::string libtiffMessage_;  ///< written by libtiff's handler for this handle
   std::string lastError_;
+  bool rowsRedFirst_ = false;
 };
 
 }  // namespace vexa::image

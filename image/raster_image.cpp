@@ -69,6 +69,7 @@ void RasterImage::FreeBuffers() {
   Unlock();
   block_ = PixelBlock();
   rowReader_.reset();
+  rowsRedFirst_ = false;
 }
 
 void RasterImage::ClearFacts() {
@@ -168,6 +169,9 @@ int RasterImage::OpenStream(FormatPlugins& plugins) {
     if (LoadPicture(plugins) == 0) Lock();
     return failed ? 1 : 0;
   }
+  // Rows as the file stores them spare the reader a pass; the accessors
+  // below and the engines that copy bytes put red and blue back in place.
+  rowsRedFirst_ = rowReader_->OfferRedFirstRows();
   width = rowReader_->width();
   height = rowReader_->height();
   bitsPerPixel = static_cast<std::uint32_t>(rowReader_->bitsPerPixel());
@@ -310,6 +314,11 @@ void RasterImage::CopyColumn(int to, int from) {
 
 // ---- The streamed row ----------------------------------------------------------
 
+PackedColour RasterImage::ReadStreamed(int x) const {
+  const PackedColour v = ReadPacked(rows_, x);
+  return rowsRedFirst_ ? SwapBytes0And2(v) : v;
+}
+
 int RasterImage::StreamedMemoryRow() const {
   int base = placementOn ? placedHeight : height;
   return base - 1 - currentRow;
@@ -321,7 +330,7 @@ PackedColour RasterImage::PixelInRow(int x) const {
       x += offsetX;
       if (x < 0 || x >= width || currentRow < 0 || currentRow >= height) return fillColour;
     }
-    return ReadPacked(rows_, x);
+    return ReadStreamed(x);
   }
   return PixelAtPlaced(x, StreamedMemoryRow());
 }
@@ -345,7 +354,7 @@ int RasterImage::IndexInRow(int x) const {
 
 PackedColour RasterImage::PixelClampedInRow(int x) const {
   x = std::clamp(x, 0, std::max(width - 1, 0));
-  if (rowReader_) return ReadPacked(rows_, x);
+  if (rowReader_) return ReadStreamed(x);
   return PixelClamped(x, StreamedMemoryRow());
 }
 

@@ -106,6 +106,10 @@ class RasterImage {
   /// while placement applies or the row lies outside the picture (then the
   /// accessors above give the fill colour).
   const std::uint8_t* StreamedRowData() const;
+  /// Whether rows read from the file (StreamedRowData, rows()) hold 24- or
+  /// 32-bit pixels with bytes 0 and 2 exchanged: red or cyan first, as the
+  /// file stores them. The accessors above put them back in place.
+  bool StreamsRedFirst() const { return rowsRedFirst_; }
 
   // ---- Neighbour averages (for the in-between strips enhancement creates) ---
 
@@ -177,6 +181,8 @@ class RasterImage {
   std::uint8_t* MemoryRow(int y) const { return rows_ + static_cast<std::size_t>(y) * rowStride_; }
   /// The memory row the whole-picture streamed accessors read, or -1 outside.
   int StreamedMemoryRow() const;
+  /// Pixel x of the row the reader delivered, in the packed layout.
+  PackedColour ReadStreamed(int x) const;
   void ClearFacts();
 
   PixelBlock block_;
@@ -185,6 +191,7 @@ class RasterImage {
   std::size_t rowStride_ = 0;
   int blockBits_ = 0;
   std::unique_ptr<RowReader> rowReader_;
+  bool rowsRedFirst_ = false;  // the reader delivers bytes 0 and 2 exchanged
 };
 
 }  // namespace vexa::image

@@ -113,6 +113,9 @@ int ResampleFile(platform::Platform& platform, FormatPlugins& plugins, platform:
   const std::int64_t inWidth = input.width;
   const std::int64_t inHeight = input.height;
   const bool rawDeep = depth == 32;
+  // Deep rows are copied as stored; when they come in the file's byte order
+  // the output row takes that order too.
+  if (rawDeep && input.Streaming() && input.StreamsRedFirst()) output.TakeRowsRedFirst();
 
   for (std::int32_t y = 0; y < outHeight; ++y) {
     platform.Pump();

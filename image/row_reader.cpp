@@ -26,6 +26,13 @@ class ReaderOf final : public RowReader {
   }
   const std::vector<std::uint32_t>& palette() const override { return reader_->palette(); }
   bool ReadRow(int row, std::uint8_t* out) override { return reader_->ReadRow(row, out); }
+  bool OfferRedFirstRows() override {
+    if constexpr (requires(Reader& r) { r.OfferRedFirstRows(); }) {
+      return reader_->OfferRedFirstRows();
+    } else {
+      return false;
+    }
+  }
 
  private:
   std::unique_ptr<Reader> reader_;

@@ -33,6 +33,11 @@ class RowReader {
   /// one delivered, outside the picture, or on a read error, after which
   /// every call fails.
   virtual bool ReadRow(int row, std::uint8_t* out) = 0;
+  /// Asks for 24- and 32-bit rows in the order the file stores them, bytes 0
+  /// and 2 of every pixel exchanged against the layout above (red or cyan
+  /// first), where that spares the reader a pass over every row. True when
+  /// rows will come that way; after the first ReadRow the order stays.
+  virtual bool OfferRedFirstRows() { return false; }
 };
 
 /// Opens `path` to be read by rows: a TIFF file, or a PNG that is not

@@ -234,7 +234,16 @@ struct TiffRowReader::State {
   bool SetUpNative(std::uint16_t photometric, std::uint16_t planar);
   bool SetUpRgba();
   bool BuildColours(std::uint16_t photometric);
-  bool ReadScanline(std::size_t plane, std::uint32_t row);
+  // `into` defaults to the plane's own row buffer.
+  bool ReadScanline(std::size_t plane, std::uint32_t row, std::uint8_t* into = nullptr);
+  // 8-bit RGB or CMYK in strips without alpha: the file's row is already the
+  // delivered row but for bytes 0 and 2 of every pixel.
+  bool StoresPackedRows() const {
+    return route == Route::kStrips && bitsPerSample == 8 && !alpha &&
+           ((kind == Kind::kRgb && samplesPerPixel == 3) ||
+            (kind == Kind::kCmyk && samplesPerPixel == 4));
+  }
+  bool redFirst = false;  // deliver such rows as the file stores them
   bool FetchNative(std::uint32_t row);
   bool FetchRgbaBand(std::uint32_t row);
   void ConvertNative(std::uint8_t* out) const;
@@ -461,12 +470,13 @@ bool TiffRowReader::State::SetUpRgba() {
 
 // Most codecs cannot skip rows inside a strip, so skipped rows are decoded
 // and dropped; a row in a later strip starts that strip afresh.
-bool TiffRowReader::State::ReadScanline(std::size_t plane, std::uint32_t row) {
+bool TiffRowReader::State::ReadScanline(std::size_t plane, std::uint32_t row, std::uint8_t* into) {
+  if (!into) into = rowBuffers[plane].data();
   std::uint32_t& next = nextRows[plane];
   std::uint32_t first = next;
   if (row / rowsPerStrip != next / rowsPerStrip) first = row - row % rowsPerStrip;
   for (std::uint32_t r = first; r <= row; ++r) {
-    if (TIFFReadScanline(handles[plane].get(), rowBuffers[plane].data(), r,
+    if (TIFFReadScanline(handles[plane].get(), into, r,
                          static_cast<std::uint16_t>(plane)) < 0) {
       return false;
     }
@@ -671,6 +681,16 @@ std::size_t TiffRowReader::rowBytes() const {
   return static_cast<std::size_t>(BitsToBytes(std::uint64_t{state_->width} * state_->outBits));
 }
 
+bool TiffRowReader::OfferRedFirstRows() {
+  State& s = *state_;
+  if (s.lastRow >= 0) return s.redFirst;  // rows already delivered keep their order
+  // libtiff writes a whole scanline, which must not be longer than the
+  // caller's row.
+  s.redFirst = s.StoresPackedRows() &&
+               s.rowBuffers.front().size() == std::size_t{s.width} * s.samplesPerPixel;
+  return s.redFirst;
+}
+
 bool TiffRowReader::ReadRow(int row, std::uint8_t* out) {
   State& s = *state_;
   if (s.broken || row < 0 || static_cast<std::uint32_t>(row) >= s.height || row <= s.lastRow) {
@@ -682,9 +702,9 @@ bool TiffRowReader::ReadRow(int row, std::uint8_t* out) {
   if (s.route == Route::kRgba) {
     ok = s.FetchRgbaBand(r);
     if (ok) s.ConvertRgba(r, out);
-  } else if (s.route == Route::kStrips && s.bitsPerSample == 8 && !s.alpha &&
-             ((s.kind == Kind::kRgb && s.samplesPerPixel == 3) ||
-              (s.kind == Kind::kCmyk && s.samplesPerPixel == 4))) {
+  } else if (s.redFirst) {
+    ok = s.ReadScanline(0, r, out);
+  } else if (s.StoresPackedRows()) {
     // The common case, 8-bit RGB or CMYK in strips, goes straight from
     // libtiff's row to ours: only bytes 0 and 2 change places.
     ok = s.ReadScanline(0, r);

@@ -63,6 +63,14 @@ class TiffRowReader {
   /// every later call returns false.
   bool ReadRow(int row, std::uint8_t* out);
 
+  /// For a file that stores 8-bit red, green, blue (or cyan, magenta, yellow,
+  /// black) in strips, asks for its 24- and 32-bit rows as the file holds them:
+  /// bytes 0 and 2 of every pixel exchanged against the layout above. That
+  /// spares a pass over every row for callers that pick a few pixels from it.
+  /// True when rows will come that way. After the first ReadRow the order no
+  /// longer changes and the answer says which it is.
+  bool OfferRedFirstRows();
+
   /// The last failure's text (libtiff's message where it gave one); empty
   /// while nothing failed.
   const std::string& error() const;

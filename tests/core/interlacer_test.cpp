@@ -20,9 +20,10 @@ using image::RasterImage;
 using testing::TempFolder;
 
 // Collects streamed rows into one picture so both families can be compared.
+// A red-first sink takes its rows as a TIFF file stores them.
 class MemorySink : public RowSink {
  public:
-  MemorySink(int width, int height, int bits) {
+  MemorySink(int width, int height, int bits, bool redFirst = false) : redFirst_(redFirst) {
     picture.Create(width, height, bits);
     picture.Lock();
     row_.Create(width, 1, bits);
@@ -36,10 +37,17 @@ class MemorySink : public RowSink {
     ++rowsWritten;
     return 0;
   }
+  bool RowRedFirst() const override { return redFirst_; }
+  /// Pixel (x, y) in the packed layout, whichever order the rows came in.
+  image::PackedColour PixelAt(int x, int y) const {
+    const image::PackedColour v = picture.PixelAt(x, y);
+    return redFirst_ ? image::SwapBytes0And2(v) : v;
+  }
   RasterImage picture;
   int rowsWritten = 0;
 
  private:
+  bool redFirst_;
   RasterImage row_;
 };
 
@@ -168,26 +176,30 @@ TEST_P(InterlacerFamilies, InMemoryAndStreamingGiveTheSamePicture) {
 
   RasterImage inMemory;
   ASSERT_EQ(InterlaceInMemory(job, inMemory), 0);
-  MemorySink sink(geometry_.OutputWidth(), geometry_.OutputHeight(), geometry_.bitsPerPixel);
-  ASSERT_EQ(InterlaceStreaming(job, sink), 0);
-  EXPECT_TRUE(platform_.messages().empty());
-  EXPECT_EQ(sink.rowsWritten, geometry_.OutputHeight());
-
   inMemory.Lock();
-  ASSERT_EQ(inMemory.width, sink.picture.width);
-  ASSERT_EQ(inMemory.height, sink.picture.height);
-  int differing = 0;
-  for (int y = 0; y < inMemory.height; ++y) {
-    for (int x = 0; x < inMemory.width; ++x) {
-      if (inMemory.PixelAt(x, y) != sink.picture.PixelAt(x, y) && differing++ < 5) {
-        ADD_FAILURE() << "pixel (" << x << ", " << y << "): in memory " << std::hex
-                      << inMemory.PixelAt(x, y) << ", streamed " << sink.picture.PixelAt(x, y);
+  // Streamed into a row of the packed layout and into one in file order.
+  for (const bool redFirst : {false, true}) {
+    SCOPED_TRACE(redFirst ? "rows red first" : "rows in the packed layout");
+    MemorySink sink(geometry_.OutputWidth(), geometry_.OutputHeight(), geometry_.bitsPerPixel,
+                    redFirst);
+    ASSERT_EQ(InterlaceStreaming(job, sink), 0);
+    EXPECT_TRUE(platform_.messages().empty());
+    EXPECT_EQ(sink.rowsWritten, geometry_.OutputHeight());
+    ASSERT_EQ(inMemory.width, sink.picture.width);
+    ASSERT_EQ(inMemory.height, sink.picture.height);
+    int differing = 0;
+    for (int y = 0; y < inMemory.height; ++y) {
+      for (int x = 0; x < inMemory.width; ++x) {
+        if (inMemory.PixelAt(x, y) != sink.PixelAt(x, y) && differing++ < 5) {
+          ADD_FAILURE() << "pixel (" << x << ", " << y << "): in memory " << std::hex
+                        << inMemory.PixelAt(x, y) << ", streamed " << sink.PixelAt(x, y);
+        }
       }
     }
+    EXPECT_EQ(differing, 0);
+    // Every input was let go by both families.
+    for (const RasterImage& input : inputs) EXPECT_FALSE(input.block());
   }
-  EXPECT_EQ(differing, 0);
-  // Every input was let go by both families.
-  for (const RasterImage& input : inputs) EXPECT_FALSE(input.block());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -588,6 +588,46 @@ TEST(TiffRowReader, RowsOnlyGoForward) {
   }
 }
 
+// Rows in the file's own byte order are offered only where the file stores
+// 8-bit RGB or CMYK in strips; they are the usual rows with bytes 0 and 2 of
+// every pixel exchanged, skipping rows included.
+TEST(TiffRowReader, RedFirstRowsAreTheFileOrderOfTheUsualRows) {
+  const struct {
+    const char* file;
+    bool offered;
+  } cases[] = {{"hopper.tif", true},
+               {"hopper_lzw.tif", true},
+               {"flower-separated-contig-08.tif", true},
+               {"tiled.tif", false},
+               {"flower-rgb-planar-08.tif", false},
+               {"flower-rgb-contig-16.tif", false},
+               {"32bpp-None.tif", false},
+               {"palette-1c-8b.tif", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::optional<Decoded> usual = DecodeFile(Sample(c.file));
+    ASSERT_TRUE(usual);
+    std::string error;
+    auto reader = TiffRowReader::Open(Sample(c.file), error);
+    ASSERT_TRUE(reader) << error;
+    ASSERT_EQ(reader->OfferRedFirstRows(), c.offered);
+    const std::size_t pixelBytes = static_cast<std::size_t>(usual->bits / 8);
+    std::vector<std::uint8_t> row(reader->rowBytes());
+    for (int y = 0; y < reader->height(); y += 3) {
+      ASSERT_TRUE(reader->ReadRow(y, row.data())) << y;
+      std::vector<std::uint8_t> expected = usual->rows[static_cast<std::size_t>(y)];
+      if (c.offered) {
+        for (std::size_t i = 0; i + pixelBytes <= expected.size(); i += pixelBytes) {
+          std::swap(expected[i], expected[i + 2]);
+        }
+      }
+      ASSERT_EQ(row, expected) << y;
+      // Once rows have come, asking again changes nothing.
+      ASSERT_EQ(reader->OfferRedFirstRows(), c.offered);
+    }
+  }
+}
+
 TEST(TiffRowReader, MemoryAndFileReadTheSame) {
   for (const char* file :
        {"quad-tile.jpg.tif", "flower-separated-planar-08.tif", "hopper_g4.tif"}) {
