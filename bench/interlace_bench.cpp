@@ -247,6 +247,61 @@ void LibtiffWriteRows(benchmark::State& state, bool sync) {
   CountOutput(state);
 }
 
+// The input and output traffic of the streamed job without the interlacing:
+// libtiff reads every input row the job reads (each input's rows in order, as
+// the output rows call for them, without mapping the files, as the row reader
+// does) and writes the 7200 rows from one buffer, then fsync. What the member
+// takes beyond this is its own work.
+void BM_LibtiffReadInputsWriteRowsSynced(benchmark::State& state) {
+  if (!Files().ok) {
+    state.SkipWithError("the inputs could not be written");
+    return;
+  }
+  std::unique_ptr<std::uint8_t[]> picture(new std::uint8_t[kOutputBytes]);
+  std::memset(picture.get(), 0x5A, kOutputBytes);
+  std::vector<std::uint8_t> inputRow(static_cast<std::size_t>(kInputWidth) * 3);
+  const std::string path = Files().folder.File("libtiff-read.tif");
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<TIFF, TiffCloser>> inputs;
+    for (const std::string& name : Files().inputs) inputs.emplace_back(TIFFOpen(name.c_str(), "rm"));
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.c_str(), "w"));
+    bool ok = tif != nullptr;
+    for (const auto& input : inputs) ok = ok && input != nullptr;
+    if (!ok) {
+      state.SkipWithError("cannot open the files");
+      break;
+    }
+    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(kOutputWidth));
+    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(kOutputHeight));
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, vexa::image::RowsPerStrip(kOutputWidth, 24));
+    std::int64_t lastSourceRow = -1;
+    for (int y = 0; y < kOutputHeight && ok; ++y) {
+      const std::int64_t sourceRow = std::int64_t{y} * (kInputHeight - 1) / (kOutputHeight - 1);
+      for (std::size_t i = 0; i < inputs.size() && ok && sourceRow != lastSourceRow; ++i) {
+        ok = TIFFReadScanline(inputs[i].get(), inputRow.data(),
+                              static_cast<std::uint32_t>(sourceRow), 0) >= 0;
+      }
+      lastSourceRow = sourceRow;
+      ok = ok && TIFFWriteScanline(tif.get(),
+                                   picture.get() + static_cast<std::size_t>(y) * kOutputWidth * 3,
+                                   static_cast<std::uint32_t>(y), 0) >= 0;
+    }
+    ok = ok && TIFFFlush(tif.get()) == 1 && ::fsync(TIFFFileno(tif.get())) == 0;
+    benchmark::DoNotOptimize(inputRow.data());
+    if (!ok) {
+      state.SkipWithError("libtiff failed to read or write");
+      break;
+    }
+  }
+  CountOutput(state);
+}
+BENCHMARK(BM_LibtiffReadInputsWriteRowsSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LibtiffWriteRowsSynced(benchmark::State& state) {
   LibtiffWriteRows(state, true);
 }
