@@ -157,6 +157,37 @@ void BM_MemcpyOutputBytesFreshTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyOutputBytesFreshTarget)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the member cannot do without: read every byte of the 12 inputs (row by
+// row into one row buffer) and fill a fresh allocation the output's size.
+// The member's time over this one is its own work.
+void BM_ReadInputsFillFreshOutput(benchmark::State& state) {
+  const std::size_t inputRowBytes = static_cast<std::size_t>(kInputWidth) * 3;
+  std::vector<std::unique_ptr<std::uint8_t[]>> inputs;
+  for (int i = 0; i < kInputs; ++i) {
+    inputs.emplace_back(new std::uint8_t[inputRowBytes * kInputHeight]);
+    std::memset(inputs.back().get(), 0x40 + i, inputRowBytes * kInputHeight);
+  }
+  std::vector<std::uint8_t> row(inputRowBytes);
+  for (auto _ : state) {
+    std::unique_ptr<std::uint8_t[]> output(new std::uint8_t[kOutputBytes]);
+    for (const auto& input : inputs) {
+      for (int y = 0; y < kInputHeight; ++y) {
+        std::memcpy(row.data(), input.get() + static_cast<std::size_t>(y) * inputRowBytes,
+                    inputRowBytes);
+        benchmark::DoNotOptimize(row.data());
+      }
+    }
+    std::memset(output.get(), 0x5A, kOutputBytes);
+    benchmark::DoNotOptimize(output.get());
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    output.reset();
+    state.ResumeTiming();
+  }
+  CountOutput(state);
+}
+BENCHMARK(BM_ReadInputsFillFreshOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // ---- Streamed into a TIFF ----------------------------------------------------------
 
 // Twelve uncompressed TIFF inputs and the folder the outputs go to, made once.
