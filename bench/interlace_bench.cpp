@@ -6,6 +6,7 @@
 // libtiff writing the same rows from one buffer.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -69,6 +70,26 @@ bool GeometryIsTheJob(benchmark::State& state, const core::JobGeometry& g) {
 }
 
 // ---- In memory -------------------------------------------------------------------
+
+// Pages just mapped from the system, as a large picture's allocation is; the
+// allocator might otherwise hand a baseline memory that is already mapped.
+class FreshPages {
+ public:
+  explicit FreshPages(std::size_t bytes) : bytes_(bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    data_ = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+  }
+  ~FreshPages() {
+    if (data_) munmap(data_, bytes_);
+  }
+  FreshPages(const FreshPages&) = delete;
+  FreshPages& operator=(const FreshPages&) = delete;
+  std::uint8_t* get() const { return data_; }
+
+ private:
+  std::size_t bytes_;
+  std::uint8_t* data_;
+};
 
 // The member frees each input once dealt, so every iteration gets its 12
 // pictures again (outside the timing) from one photo held in memory. An input
@@ -145,9 +166,13 @@ void BM_MemcpyOutputBytesFreshTarget(benchmark::State& state) {
   std::unique_ptr<std::uint8_t[]> from(new std::uint8_t[kOutputBytes]);
   std::memset(from.get(), 0x5A, kOutputBytes);
   for (auto _ : state) {
-    std::unique_ptr<std::uint8_t[]> to(new std::uint8_t[kOutputBytes]);
-    std::memcpy(to.get(), from.get(), kOutputBytes);
-    benchmark::DoNotOptimize(to.get());
+    auto to = std::make_unique<FreshPages>(kOutputBytes);
+    if (!to->get()) {
+      state.SkipWithError("no memory for the target");
+      break;
+    }
+    std::memcpy(to->get(), from.get(), kOutputBytes);
+    benchmark::DoNotOptimize(to->get());
     benchmark::ClobberMemory();
     state.PauseTiming();
     to.reset();
@@ -169,7 +194,11 @@ void BM_ReadInputsFillFreshOutput(benchmark::State& state) {
   }
   std::vector<std::uint8_t> row(inputRowBytes);
   for (auto _ : state) {
-    std::unique_ptr<std::uint8_t[]> output(new std::uint8_t[kOutputBytes]);
+    auto output = std::make_unique<FreshPages>(kOutputBytes);
+    if (!output->get()) {
+      state.SkipWithError("no memory for the output");
+      break;
+    }
     for (const auto& input : inputs) {
       for (int y = 0; y < kInputHeight; ++y) {
         std::memcpy(row.data(), input.get() + static_cast<std::size_t>(y) * inputRowBytes,
@@ -177,8 +206,8 @@ void BM_ReadInputsFillFreshOutput(benchmark::State& state) {
         benchmark::DoNotOptimize(row.data());
       }
     }
-    std::memset(output.get(), 0x5A, kOutputBytes);
-    benchmark::DoNotOptimize(output.get());
+    std::memset(output->get(), 0x5A, kOutputBytes);
+    benchmark::DoNotOptimize(output->get());
     benchmark::ClobberMemory();
     state.PauseTiming();
     output.reset();
