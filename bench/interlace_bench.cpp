@@ -268,6 +268,18 @@ struct TiffCloser {
   void operator()(TIFF* t) const { TIFFClose(t); }
 };
 
+// The output's layout as the member writes it, uncompressed.
+void SetOutputTags(TIFF* tif) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(kOutputWidth));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(kOutputHeight));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, vexa::image::RowsPerStrip(kOutputWidth, 24));
+}
+
 // libtiff alone: the same tags, strips and row count, every row taken from
 // one buffer that already holds the picture.
 void LibtiffWriteRows(benchmark::State& state, bool sync) {
@@ -283,14 +295,7 @@ void LibtiffWriteRows(benchmark::State& state, bool sync) {
       state.SkipWithError("cannot create the file");
       break;
     }
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(kOutputWidth));
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(kOutputHeight));
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, vexa::image::RowsPerStrip(kOutputWidth, 24));
+    SetOutputTags(tif.get());
     bool written = true;
     for (int y = 0; y < kOutputHeight && written; ++y) {
       written = TIFFWriteScanline(tif.get(),
@@ -331,14 +336,7 @@ void BM_LibtiffReadInputsWriteRowsSynced(benchmark::State& state) {
       state.SkipWithError("cannot open the files");
       break;
     }
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(kOutputWidth));
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(kOutputHeight));
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, vexa::image::RowsPerStrip(kOutputWidth, 24));
+    SetOutputTags(tif.get());
     std::int64_t lastSourceRow = -1;
     for (int y = 0; y < kOutputHeight && ok; ++y) {
       const std::int64_t sourceRow = std::int64_t{y} * (kInputHeight - 1) / (kOutputHeight - 1);
