@@ -367,7 +367,7 @@ const std::uint8_t* RasterImage::StreamedRowData() const {
 
 void RasterImage::SetPixelInRow(int x, PackedColour value) {
   if (rowReader_ || block_.height() == 1) {
-    WritePacked(rows_, x, value);
+    WritePacked(rows_, x, rowsRedFirst_ ? SwapBytes0And2(value) : value);
   } else {
     SetPixel(x, StreamedMemoryRow(), value);
   }

@@ -127,6 +127,14 @@ TEST(RasterImage, StreamsATiffForwardOnlyAndAppliesPlacement) {
   ASSERT_EQ(stream.AdvanceToRow(1), 0);  // backwards: nothing is read
   EXPECT_EQ(stream.currentRow, 3);
   EXPECT_EQ(stream.PixelInRow(5), PackRgb(5, 3, 7));
+  // The row keeps the file's byte order; the accessors read and write colours.
+  ASSERT_TRUE(stream.StreamsRedFirst());
+  const std::uint8_t* bytes = stream.StreamedRowData() + 5 * 3;
+  EXPECT_EQ((std::vector<int>{bytes[0], bytes[1], bytes[2]}), (std::vector<int>{5, 3, 7}));
+  stream.SetPixelInRow(4, PackRgb(9, 40, 200));
+  EXPECT_EQ(stream.PixelInRow(4), PackRgb(9, 40, 200));
+  stream.SmoothCurrentRow(5);
+  EXPECT_EQ(stream.PixelInRow(5), AverageBytes(PackRgb(9, 40, 200), PackRgb(6, 3, 7)));
 
   RasterImage placed(0xABCDEF);
   placed.fileName = path;
