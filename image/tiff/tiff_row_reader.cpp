@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/packed_colour.h"
+
 namespace vexa::image {
 namespace {
 
@@ -724,7 +726,7 @@ bool TiffRowReader::ReadRow(int row, std::uint8_t* out) {
         for (std::uint32_t x = 0; x < s.width; ++x, in += 4, out += 4) {
           std::uint32_t v;
           std::memcpy(&v, in, 4);
-          v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+          v = SwapBytes0And2(v);
           std::memcpy(out, &v, 4);
         }
       }
