@@ -44,17 +44,9 @@ int SaveResult(JobRequest& r, const JobGeometry& g, int count, const ProcessSett
   const ProcessSettings& s = recordSettings;
   JobResult& result = r.result;
   image::SavePictureRequest save;
-  save.multiplier = count * s.boost;
-  save.record = image::ComposeRecord(JobRecord(s, g, InMemoryRecordVariant(s), count));
-  save.fileName = name;
-  save.separations = s.colourSeparations != 0;
   image::SaveSettings how;
-  how.compression = !s.noCompression;
-  how.invertSeparations = s.invertSeparations != 0;
-  how.resampleOutput = s.resampleOutput != 0;
-  how.resamplePpi = s.resamplePpi;
-  how.metricUnits = s.metricUnits != 0;
-  how.lineScreen = s.lineScreen;
+  DescribeInMemorySave(s, g, count, save, how);
+  save.fileName = name;
   if (image::SavePicture(r.plugins, r.owner, result.picture, save, how) == 0) {
     result.fileName = save.fileName;
     return 0;
@@ -210,6 +202,19 @@ int Process(JobRequest& r) {
   }
   if (PlaceInputs(r.rows, s, g, r.plugins, r.dialogs) != 0) return 1;
   return Dispatch2D(r, g);
+}
+
+void DescribeInMemorySave(const ProcessSettings& s, const JobGeometry& g, int count,
+                          image::SavePictureRequest& save, image::SaveSettings& how) {
+  save.multiplier = count * s.boost;
+  save.record = image::ComposeRecord(JobRecord(s, g, InMemoryRecordVariant(s), count));
+  save.separations = s.colourSeparations != 0;
+  how.compression = !s.noCompression;
+  how.invertSeparations = s.invertSeparations != 0;
+  how.resampleOutput = s.resampleOutput != 0;
+  how.resamplePpi = s.resamplePpi;
+  how.metricUnits = s.metricUnits != 0;
+  how.lineScreen = s.lineScreen;
 }
 
 }  // namespace vexa::core

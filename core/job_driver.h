@@ -13,6 +13,7 @@
 #include "core/process_settings.h"
 #include "image/format_plugins.h"
 #include "image/raster_image.h"
+#include "image/save_picture.h"
 #include "platform/platform.h"
 
 namespace vexa::core {
@@ -67,5 +68,11 @@ int Dispatch2D(JobRequest& request, JobGeometry& geometry);
 /// memory).
 bool HoldInMemory(const ProcessSettings& settings, const JobGeometry& geometry,
                   std::vector<image::RasterImage>& rows, image::FormatPlugins& plugins);
+
+/// What saving an in-memory result made with `settings` writes: its record
+/// (count images), the multiplier, separations and the file settings. The
+/// caller sets the file name (empty: the save dialog asks).
+void DescribeInMemorySave(const ProcessSettings& settings, const JobGeometry& geometry, int count,
+                          image::SavePictureRequest& save, image::SaveSettings& how);
 
 }  // namespace vexa::core

@@ -6,9 +6,8 @@
 #include "app/job_dialogs/qt_job_dialogs.h"
 #include "app/print/print_commands.h"
 #include "app/ui/layout.h"
-#include "core/job_record.h"
+#include "core/job_driver.h"
 #include "core/project_file.h"
-#include "image/process_record.h"
 #include "image/save_picture.h"
 #include "platform/messages.h"
 #include "platform/qt/qt_platform.h"
@@ -59,17 +58,8 @@ void JobController::SaveResult() {
   if (r.count <= 0 || !r.picture.block()) return;
   const core::ProcessSettings& s = session_.options.working;
   image::SavePictureRequest save;
-  save.multiplier = r.count * s.boost;
-  save.record =
-      image::ComposeRecord(core::JobRecord(s, r.geometry, core::InMemoryRecordVariant(s), r.count));
-  save.separations = s.colourSeparations != 0;
   image::SaveSettings how;
-  how.compression = !s.noCompression;
-  how.invertSeparations = s.invertSeparations != 0;
-  how.resampleOutput = s.resampleOutput != 0;
-  how.resamplePpi = s.resamplePpi;
-  how.metricUnits = s.metricUnits != 0;
-  how.lineScreen = s.lineScreen;
+  core::DescribeInMemorySave(s, r.geometry, r.count, save, how);
   if (image::SavePicture(session_.plugins, session_.owner, r.picture, save, how) == 0) {
     r.fileName = save.fileName;
     return;
