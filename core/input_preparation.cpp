@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 #include "platform/messages.h"
 #include "resources/text_services.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/mark_pattern.h"
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 #include "platform/messages.h"
 
 namespace vexa::core {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 
 namespace vexa::core {
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/job_record.h"
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 #include "image/output_tiff.h"
 #include "image/save_picture.h"
 #include "platform/messages.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 #include "image/format_plugins.h"
 #include "image/output_tiff.h"
 #include "image/process_record.h"
@@ -21,7 +21,7 @@ std::int32_t CheckedSide(double x) {
   if (!std::isfinite(x)) return 0;
   const double rounded = std::floor(x + 0.4999);
   if (rounded < 1 || rounded > std::numeric_limits<std::int32_t>::max()) return 0;
-  return core::PixelSize(x);
+  return vexa::PixelSize(x);
 }
 
 }  // namespace
@@ -123,14 +123,14 @@ int ResampleFile(platform::Platform& platform, FormatPlugins& plugins, platform:
       return 1;  // both images released here; the half-written output is removed
     }
     progress->SetPosition(kResampleProgressBarId, y);
-    if (input.AdvanceToRow(core::ScaleIndex(y, inHeight, outHeight)) != 0) {
+    if (input.AdvanceToRow(vexa::ScaleIndex(y, inHeight, outHeight)) != 0) {
       progress.reset();
       platform::ShowMessage(platform, owner, kResampleOpenErrorId, kResampleOpenCaptionId,
                             platform::kErrorOk);
       return 1;
     }
     for (std::int32_t x = 0; x < outWidth; ++x) {
-      const std::int32_t sx = core::ScaleIndex(x, inWidth, outWidth);
+      const std::int32_t sx = vexa::ScaleIndex(x, inWidth, outWidth);
       if (rawDeep && input.Streaming()) {
         // Four bytes as stored: CMYK, or RGB with its alpha, which the
         // packed colour would drop.

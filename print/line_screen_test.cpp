@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 #include "image/output_tiff.h"
 #include "platform/messages.h"
 #include "resources/text_services.h"
@@ -56,7 +56,7 @@ std::optional<std::int64_t> CheckedPixelSize(double x) {
       rounded > std::numeric_limits<std::int32_t>::max()) {
     return std::nullopt;
   }
-  return core::PixelSize(x);
+  return vexa::PixelSize(x);
 }
 
 std::vector<image::PackedColour> TestPalette() {
@@ -138,7 +138,7 @@ bool PerCentimetre(const core::ProcessSettings& working) {
 
 double InitialStartLineScreen(const core::ProcessSettings& working) {
   if (working.metricUnits && working.lineScreenInInches) {
-    return working.lineScreen * core::kCmPerInch;
+    return working.lineScreen * vexa::kCmPerInch;
   }
   return working.lineScreen;
 }
@@ -154,7 +154,7 @@ double StripLineScreen(const LineScreenTest& test, int s) {
 }
 
 double LinesPerInchFactor(const LineScreenTest& test) {
-  return test.perCentimetre ? core::kCmPerInch : 1.0;
+  return test.perCentimetre ? vexa::kCmPerInch : 1.0;
 }
 
 std::string StripLabel(double lineScreen) {
@@ -203,7 +203,7 @@ std::optional<TestFileGeometry> ComputeTestFileGeometry(const LineScreenTest& te
   if (options.resolution < 1 || test.accuracyDivisor < 1 || test.stripRows < 1) {
     return std::nullopt;
   }
-  g.widthInches = metricUnits ? options.width * core::kInchPerCm : options.width;
+  g.widthInches = metricUnits ? options.width * vexa::kInchPerCm : options.width;
   if (g.widthInches < kMinimumWidthInches) g.widthInches = kMinimumWidthInches;
 
   const auto width = CheckedPixelSize(d * g.widthInches);

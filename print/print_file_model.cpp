@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 #include "image/process_record.h"
 #include "platform/messages.h"
 
@@ -146,12 +146,12 @@ PrintFileLabels PrintFileModel::Labels() const {
 }
 
 double PrintFileModel::Shown(double lineScreen) const {
-  return opening_.metricUnits && opening_.lineScreenInInches ? lineScreen * core::kCmPerInch
+  return opening_.metricUnits && opening_.lineScreenInInches ? lineScreen * vexa::kCmPerInch
                                                              : lineScreen;
 }
 
 double PrintFileModel::Stored(double shown) const {
-  return opening_.metricUnits && opening_.lineScreenInInches ? shown / core::kCmPerInch : shown;
+  return opening_.metricUnits && opening_.lineScreenInInches ? shown / vexa::kCmPerInch : shown;
 }
 
 }  // namespace vexa::print

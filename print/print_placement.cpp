@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/job_geometry.h"
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 
 namespace vexa::print {
 namespace {
@@ -17,7 +17,7 @@ std::optional<int> Dots(double inches, int dpi) {
   if (!std::isfinite(x)) return std::nullopt;
   const double rounded = std::floor(x + 0.4999);
   if (rounded < 1 || rounded > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return core::PixelSize(x);
+  return vexa::PixelSize(x);
 }
 
 // Centred when the picture covers the printable extent; C++ division
@@ -43,7 +43,7 @@ std::optional<PagePlacement> PlaceOnPage(double width, double height,
                                          const core::ProcessSettings& settings,
                                          const PageMetrics& page) {
   const MarkMargins margins = PrintMarkMargins(settings);
-  const double toInches = settings.metricUnits ? core::kInchPerCm : 1.0;
+  const double toInches = settings.metricUnits ? vexa::kInchPerCm : 1.0;
   const std::optional<int> w = Dots(width * toInches + margins.width * toInches, page.dpiX);
   const std::optional<int> h = Dots(height * toInches + margins.height * toInches, page.dpiY);
   if (!w || !h) return std::nullopt;

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 #include "platform/messages.h"
 #include "print/print_image.h"
 

@@ -11,7 +11,7 @@
 #include <limits>
 #include <sstream>
 
-#include "core/pixel_math.h"
+#include "base/pixel_math.h"
 #include "image/output_tiff.h"
 #include "image/process_record.h"
 #include "image/save_picture.h"

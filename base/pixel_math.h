@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace vexa::core {
+namespace vexa {
 
 /// A pixel size from a physical size: floor(x + 0.4999). The 0.4999 (not 0.5)
 /// is deliberate: sizes that land on a half pixel round down, as stored jobs
@@ -27,4 +27,4 @@ inline std::int32_t ScaleIndex(std::int64_t dst, std::int64_t sourceExtent,
 inline constexpr double kCmPerInch = 2.54;
 inline constexpr double kInchPerCm = 0.39370078740157477;
 
-}  // namespace vexa::core
+}  // namespace vexa
