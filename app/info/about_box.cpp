@@ -23,10 +23,7 @@ constexpr int kVersionText = 182;  // "%s Version %s"
 }  // namespace
 
 AboutBox::AboutBox(const QString& displayName, QWidget* parent) : dialog_(parent) {
-  QString error;
-  std::unique_ptr<QWidget> root = LoadLayout(kAboutLayout, &dialog_, &error);
-  if (!root) qFatal("%s", qPrintable(error));
-  root_ = root.release();
+  root_ = LoadLayoutOrStandIn(kAboutLayout, &dialog_).release();
   auto* box = new QVBoxLayout(&dialog_);
   box->addWidget(root_);
 

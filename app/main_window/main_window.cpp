@@ -70,10 +70,7 @@ MainWindow::MainWindow(core::OptionsState& options, std::string programFolder,
   frame_ = std::make_unique<MainFrame>(std::move(hooks));
   session_.owner = platform::Owner{static_cast<QWidget*>(frame_.get())};
 
-  QString error;
-  std::unique_ptr<QWidget> root = LoadLayout(kMainWindowLayout, frame_.get(), &error);
-  if (!root) qFatal("%s", qPrintable(error));
-  root_ = root.release();  // the frame owns it from here
+  root_ = LoadLayoutOrStandIn(kMainWindowLayout, frame_.get()).release();  // the frame owns it from here
   frame_->setCentralWidget(root_);
 
   list_ = std::make_unique<ListController>(session_, root_, [this] { UpdateMenus(); });
