@@ -26,6 +26,7 @@
 #include "app/utilities/resample_file_dialog.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
+#include "app/ui/program_icon.h"
 #include "platform/qt/qt_platform.h"
 
 namespace vexa::app {
@@ -80,6 +81,7 @@ MainWindow::MainWindow(core::OptionsState& options, std::string programFolder,
     if (process->isEnabled() && !process->isHidden()) process->click();
   };
   frame_ = std::make_unique<MainFrame>(std::move(hooks));
+  frame_->setWindowIcon(ProgramIcon());
   session_.owner = platform::Owner{static_cast<QWidget*>(frame_.get())};
 
   root_ = LoadLayoutOrStandIn(kMainWindowLayout, frame_.get()).release();  // the frame owns it from here

@@ -37,6 +37,7 @@
 #include "app/main_window/product_mode.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
+#include "app/ui/program_icon.h"
 #include "core/options_file.h"
 #include "core/project_file.h"
 #include "platform/scripted/scripted_platform.h"
@@ -876,6 +877,34 @@ TEST(MainWindowAboutBox, NamesTheModeAndTheVersion) {
   AboutBox box(QStringLiteral("Slatra!"), nullptr);
   EXPECT_EQ(box.dialog()->windowTitle(), "About Slatra!");
   EXPECT_TRUE(Control<QLabel>(box.layout(), 1064)->text().startsWith("Slatra! Version 5.0\n"));
+}
+
+// The program's own icon, not the toolkit's generic one, in the About box
+// and on the main window, in the sizes a desktop asks for.
+TEST(MainWindowIcon, IsTheProgramsInTheAboutBoxAndOnTheWindow) {
+  const QIcon icon = ProgramIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 32, 48, 256}) {
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+  }
+  const QImage expected = icon.pixmap(48, 48).toImage();
+  // Its dark ground, not a blank or transparent square.
+  EXPECT_EQ(expected.pixelColor(24, 8), QColor("#1f2a5a"));
+
+  AboutBox box(QStringLiteral("SuperVexa!"), nullptr);
+  auto* label = box.layout()->findChild<QLabel*>(QStringLiteral("iconLabel"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->pixmap().toImage(), expected);
+  EXPECT_EQ(box.dialog()->windowIcon().pixmap(48, 48).toImage(), expected);
+
+  core::OptionsState options;
+  core::ApplyDefaults(options.saved);
+  options.working = options.saved;
+  platform::ScriptedPlatform platform;
+  QTemporaryDir folder;
+  MainWindow w(options, std::string(VEXA_BIN_DIR) + "/", folder.path().toStdString() + "/",
+               std::nullopt, platform);
+  EXPECT_EQ(w.window()->windowIcon().pixmap(48, 48).toImage(), expected);
 }
 
 TEST(MainWindowMissingFileLayout, AsksWithFourChoices) {
