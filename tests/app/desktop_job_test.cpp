@@ -5,6 +5,7 @@
 // the window closes and leaves its options and recent projects behind.
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -24,7 +25,6 @@
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <tiffio.h>
 
 #include "app/main_window/main_window.h"
 #include "app/main_window/menu_141.h"
@@ -214,7 +214,21 @@ TEST_F(DesktopJob, StreamedAndInMemoryJobsWriteTheirTiffsAndTheWindowSavesOnClos
   ASSERT_EQ(list->count(), 2);
   const std::string streamed = Path("streamed.tif");
   answers.fileNames.push_back(QString::fromStdString(streamed));
+  // While the rows are written, a person clicks Clear All and closes the
+  // window: both wait for the job (Clear All used to free the rows it read).
+  int meddled = 0;
+  QTimer meddler;
+  QObject::connect(&meddler, &QTimer::timeout, [&] {
+    if (!w->busy() || QApplication::activeModalWidget()) return;
+    ++meddled;
+    emit Control<QPushButton>(w->layout(), 1007)->clicked();
+    w->window()->close();
+  });
+  meddler.start(0);
   process->click();
+  meddler.stop();
+  EXPECT_GT(meddled, 0) << "the job gave the window no chance to act";
+  EXPECT_EQ(list->count(), 2);
   ASSERT_GT(w->session().result.count, 0) << answers.titles.join(" | ").toStdString();
   EXPECT_FALSE(w->session().result.picture.block()) << "the job was not streamed";
   EXPECT_FALSE(save->isEnabled());
