@@ -27,8 +27,9 @@ const std::vector<ProgressLayout>& ProgressLayouts() {
 
 const ProgressLayout* FindProgressLayout(int layoutId) {
   const auto& table = ProgressLayouts();
-  const auto row = std::find_if(table.begin(), table.end(),
-                                [layoutId](const ProgressLayout& r) { return r.layoutId == layoutId; });
+  const auto row = std::find_if(table.begin(), table.end(), [layoutId](const ProgressLayout& r) {
+    return r.layoutId == layoutId;
+  });
   return row == table.end() ? nullptr : &*row;
 }
 

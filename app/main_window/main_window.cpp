@@ -84,7 +84,8 @@ MainWindow::MainWindow(core::OptionsState& options, std::string programFolder,
   frame_->setWindowIcon(ProgramIcon());
   session_.owner = platform::Owner{static_cast<QWidget*>(frame_.get())};
 
-  root_ = LoadLayoutOrStandIn(kMainWindowLayout, frame_.get()).release();  // the frame owns it from here
+  // The frame owns the layout from here.
+  root_ = LoadLayoutOrStandIn(kMainWindowLayout, frame_.get()).release();
   frame_->setCentralWidget(root_);
 
   list_ = std::make_unique<ListController>(session_, root_, [this] { UpdateMenus(); });

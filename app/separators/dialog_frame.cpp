@@ -9,7 +9,8 @@
 namespace vexa::app {
 
 QWidget* EmbedLayout(QDialog& dialog, int layoutId) {
-  QWidget* widget = LoadLayoutOrStandIn(layoutId, &dialog).release();  // the dialog owns it from here
+  // The dialog owns the layout from here.
+  QWidget* widget = LoadLayoutOrStandIn(layoutId, &dialog).release();
   auto* box = new QVBoxLayout(&dialog);
   box->addWidget(widget);
   dialog.setWindowTitle(widget->windowTitle());

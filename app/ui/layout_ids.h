@@ -102,7 +102,8 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
 inline std::vector<int> ControlsRequiredOf(int layoutId) {
   std::vector<int> ids;
   for (const RequiredControls& row : RequiredLayoutControls()) {
-    if (row.layoutId == layoutId) ids.insert(ids.end(), row.controlIds.begin(), row.controlIds.end());
+    if (row.layoutId != layoutId) continue;
+    ids.insert(ids.end(), row.controlIds.begin(), row.controlIds.end());
   }
   if (const platform::ProgressLayout* progress = platform::FindProgressLayout(layoutId)) {
     ids.insert(ids.end(), progress->bars.begin(), progress->bars.end());

@@ -46,8 +46,8 @@ template <class T>
 T* RequireControl(QWidget* root, int id) {
   if (T* control = FindControl<T>(root, id)) return control;
   const int layoutId = root ? root->property(kLayoutIdProperty).toInt() : 0;
-  qCritical("Layout %d has no control c%d of type %s; a hidden stand-in takes its place",
-            layoutId, id, T::staticMetaObject.className());
+  qCritical("Layout %d has no control c%d of type %s; a hidden stand-in takes its place", layoutId,
+            id, T::staticMetaObject.className());
   auto* standIn = new typename StandInFor<T>::type(root);
   // Named like the control it replaces, so the next request finds it and
   // the report is not repeated.

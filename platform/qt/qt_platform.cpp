@@ -144,8 +144,8 @@ class QtProgressWindow : public ProgressWindow {
       plainLayout_->addWidget(cancel, 0, Qt::AlignRight);
       window_->setMinimumWidth(320);
       if (const ProgressLayout* known = FindProgressLayout(layoutId)) {
-        window_->setWindowTitle(QString::fromUtf8(known->title.data(),
-                                                  static_cast<qsizetype>(known->title.size())));
+        window_->setWindowTitle(
+            QString::fromUtf8(known->title.data(), static_cast<qsizetype>(known->title.size())));
         for (int id : known->texts) AddPlain<QLabel>(id);
         for (int id : known->bars) AddPlain<QProgressBar>(id);
       }

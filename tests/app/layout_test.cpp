@@ -256,8 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressControl::kText},
         EngineControl{"pitch test", print::kGeneratingFileLayoutId, print::kGeneratingFileBarId,
                       ProgressControl::kBar},
-        EngineControl{"print test page", print::kPrinterStatusLayoutId, 0,
-                      ProgressControl::kBar}));
+        EngineControl{"print test page", print::kPrinterStatusLayoutId, 0, ProgressControl::kBar}));
 
 }  // namespace
 }  // namespace vexa::app

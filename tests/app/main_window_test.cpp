@@ -10,11 +10,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,8 +22,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <tiffio.h>
 
 #include "app/help/help_window.h"
@@ -625,10 +625,10 @@ TEST_F(MainWindowTest, EveryCommandWaitsWhileAJobRuns) {
     // Signals rather than clicks: a disabled button ignores a click, and the
     // refusal must not rest on that alone.
     for (QPushButton* button : w->layout()->findChildren<QPushButton*>()) emit button->clicked();
-    for (int command : {kCmdSaveProject, kCmdOpenProject, kCmdToggle3D, kCmdToggleBarrier,
-                        kCmdOptions, kCmdResetOptions, kCmdHelpIndex, kCmdAbout, kCmdAlignment,
-                        kCmdCalcInput, kCmdCalcOutput, kCmdPrintFile, kCmdLineScreenTest,
-                        kCmdAdjustFile, kCmdResampleFile}) {
+    for (int command :
+         {kCmdSaveProject, kCmdOpenProject, kCmdToggle3D, kCmdToggleBarrier, kCmdOptions,
+          kCmdResetOptions, kCmdHelpIndex, kCmdAbout, kCmdAlignment, kCmdCalcInput, kCmdCalcOutput,
+          kCmdPrintFile, kCmdLineScreenTest, kCmdAdjustFile, kCmdResampleFile}) {
       w->Command(command);
     }
     w->MenuAction(32788)->trigger();
@@ -689,7 +689,8 @@ TEST_F(MainWindowTest, ReturnStartsProcess) {
   ASSERT_TRUE(ButtonOf(*w, kOkId)->isEnabled());
   for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
     const std::size_t before = platform_.messages().size();
-    QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, key,
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QApplication::sendEvent(list, &press);
     // The job starts with its list check, which refuses the missing files.
     ASSERT_EQ(platform_.messages().size(), before + 1) << "key " << key;

@@ -98,15 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"UnknownLayout", [](ScriptedPlatform& p) { p.OpenProgress(Owner{}, 4242); },
                     "Progress layout 4242 is not in"},
-        RefusedCase{"TextLineAsked", [](ScriptedPlatform& p) {
-                      p.OpenProgress(Owner{}, 156)->SetText(1011, "Saving...");
-                    }, "Progress layout 156 has no text line c1011"},
-        RefusedCase{"BarAskedOfATextLine", [](ScriptedPlatform& p) {
-                      p.OpenProgress(Owner{}, 131)->SetPosition(1011, 1);
-                    }, "Progress layout 131 has no bar c1011"},
-        RefusedCase{"BarOfAnotherWindow", [](ScriptedPlatform& p) {
-                      p.OpenProgress(Owner{}, 159)->SetRange(1005, 0, 9);
-                    }, "Progress layout 159 has no bar c1005"}),
+        RefusedCase{
+            "TextLineAsked",
+            [](ScriptedPlatform& p) { p.OpenProgress(Owner{}, 156)->SetText(1011, "Saving..."); },
+            "Progress layout 156 has no text line c1011"},
+        RefusedCase{"BarAskedOfATextLine",
+                    [](ScriptedPlatform& p) { p.OpenProgress(Owner{}, 131)->SetPosition(1011, 1); },
+                    "Progress layout 131 has no bar c1011"},
+        RefusedCase{"BarOfAnotherWindow",
+                    [](ScriptedPlatform& p) { p.OpenProgress(Owner{}, 159)->SetRange(1005, 0, 9); },
+                    "Progress layout 159 has no bar c1005"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST(ScriptedProgress, AcceptsEveryControlTheTableLists) {
