@@ -184,8 +184,4 @@ std::vector<std::string> SeparationNames(const std::string& name, bool cmyk) {
   return names;
 }
 
-std::string TemporaryName(const std::string& folder) {
-  return folder + "!@#$%^()##.TIF";
-}
-
 }  // namespace vexa::image

@@ -41,9 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a/b.c.tif", false, {"a/b.c-r.tif", "a/b.c-g.tif", "a/b.c-b.tif"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(SavePictureRules, TemporaryNameAndResolution) {
-  EXPECT_EQ(TemporaryName("/tmp/job/"), "/tmp/job/!@#$%^()##.TIF");
-
+TEST(SavePictureRules, Resolution) {
   SaveSettings settings;
   settings.lineScreen = 25;
   EXPECT_DOUBLE_EQ(PictureResolution(8, settings), 200);
