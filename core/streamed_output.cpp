@@ -38,7 +38,8 @@ class TiffRowSink : public RowSink {
 
 }  // namespace
 
-int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath) {
+int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath,
+                    ReplacementFile* scratch) {
   const ProcessSettings& s = job.settings;
   const JobGeometry& g = job.geometry;
   const InterlaceMember member = ChooseMember(s, s.boost);
@@ -65,7 +66,7 @@ int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::strin
   }
   TiffRowSink sink(output, job);
   if (InterlaceStreaming(job, sink) != 0) return 1;  // the writer removes its temporary file
-  if (output.Close() != 0) {
+  if ((scratch ? output.CloseInto(*scratch) : output.Close()) != 0) {
     TiffRowSink::Report(job, output);
     return 1;
   }

@@ -6,14 +6,19 @@
 
 #include <string>
 
+#include "base/replacement_file.h"
 #include "core/interlacer.h"
 
 namespace vexa::core {
 
 /// Interlaces `job` row by row into a TIFF at `path` (empty: the save dialog
-/// asks). On success `writtenPath` names the file. Failures are reported once
-/// ("Unable to create output image %s!" for the file, the interlacer's own
-/// messages for inputs and aborts) and leave no file behind. 0 or 1.
-int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath);
+/// asks). On success `writtenPath` names the file. With `scratch` the
+/// finished picture does not take that name: it is handed to `scratch`
+/// without a name of its own, as the step before a resampling that will
+/// write `writtenPath`. Failures are reported once ("Unable to create output
+/// image %s!" with the cause for the file, the interlacer's own messages for
+/// inputs and aborts) and leave no file behind. 0 or 1.
+int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath,
+                    ReplacementFile* scratch = nullptr);
 
 }  // namespace vexa::core
