@@ -4,12 +4,13 @@
 # with the real vexa-cli (not part of the test suite: they take a while and
 # kill processes on purpose).
 #
-#   bench/output_trials.sh BIN_DIR [ROUNDS]
+#   bench/output_trials.sh BIN_DIR [ROUNDS] [CONCURRENT_ROUNDS]
 #
 # BIN_DIR holds vexa-cli, make_frames and the plug-ins (a build's bin folder).
 #  1. Concurrency: four different jobs run alone, then all at once into one
-#     folder; every output must be byte-identical to its lone run, and the
-#     folder must hold nothing else.
+#     folder, CONCURRENT_ROUNDS times (default 1) over the same folder; every
+#     output must be byte-identical to its lone run each time, and the folder
+#     must hold nothing else.
 #  2. kill -9: a large job writing over an existing output is killed at a
 #     random moment, ROUNDS times (default 10); the output must be the previous
 #     file or the whole new one, and nothing else may be left in the folder
@@ -21,6 +22,7 @@ set -u
 
 bin=${1:?usage: output_trials.sh BIN_DIR [ROUNDS]}
 rounds=${2:-10}
+concurrent_rounds=${3:-1}
 cli="$bin/vexa-cli"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vexa-output-trials-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -65,22 +67,24 @@ for i in "${!flags[@]}"; do
   # shellcheck disable=SC2086
   job "$work/alone/out$i.tif" ${flags[$i]} || fail "job $i alone exited $?"
 done
-pids=()
-for i in "${!flags[@]}"; do
-  # shellcheck disable=SC2086
-  job_in_background "$work/shared/out$i.tif" ${flags[$i]}
-  pids+=("$pid")
+for round in $(seq 1 "$concurrent_rounds"); do
+  pids=()
+  for i in "${!flags[@]}"; do
+    # shellcheck disable=SC2086
+    job_in_background "$work/shared/out$i.tif" ${flags[$i]}
+    pids+=("$pid")
+  done
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || fail "round $round: job $i, run with the others, exited $?"
+  done
+  for i in "${!flags[@]}"; do
+    cmp -s "$work/alone/out$i.tif" "$work/shared/out$i.tif" ||
+      fail "round $round: job $i wrote another file when run with the others"
+  done
+  left=$(ls -A "$work/shared" | grep -v '^out[0-3]\.tif$')
+  [ -z "$left" ] || fail "round $round: left in the shared folder: $left"
 done
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || fail "job $i, run with the others, exited $?"
-done
-for i in "${!flags[@]}"; do
-  cmp -s "$work/alone/out$i.tif" "$work/shared/out$i.tif" ||
-    fail "job $i wrote another file when run with the others"
-done
-left=$(ls -A "$work/shared" | grep -v '^out[0-3]\.tif$')
-[ -z "$left" ] || fail "left in the shared folder: $left"
-echo "concurrency: ${#flags[@]} jobs at once checked"
+echo "concurrency: ${#flags[@]} jobs at once, $concurrent_rounds round(s) checked"
 
 # ---- 2. kill -9 ----------------------------------------------------------------
 big=(--lpi 20 --width 10 --height 8 --resample 600)
