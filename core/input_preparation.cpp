@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "base/pixel_math.h"
 #include "platform/messages.h"
@@ -199,6 +200,17 @@ int PlaceInputs(std::vector<RasterImage>& rows, const ProcessSettings& s, const 
   return 0;
 }
 
+namespace {
+
+// The offer shows sizes a person typed: absurd ones stay absurd, never wrap.
+std::int32_t SaturatedProduct(std::int32_t a, std::int32_t b) {
+  const std::int64_t product = static_cast<std::int64_t>(a) * b;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      product, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
 std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage>& rows,
                                std::int32_t n, std::int32_t separatorRows, JobDialogs& dialogs) {
   if (s.separatorRatio < 1) s.separatorRatio = 1;
@@ -208,11 +220,11 @@ std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage
   const double l = s.lineScreen, l2 = s.lineScreenY, wo = s.outputWidth, ho = s.outputHeight;
   std::int32_t w0, h0;
   if (s.verticalInterlace) {
-    w0 = PixelSize(groups * sep * l * wo);
-    h0 = PixelSize(groups * n * sep * l2 * ho);
+    w0 = SaturatedPixelSize(groups * sep * l * wo);
+    h0 = SaturatedPixelSize(groups * n * sep * l2 * ho);
   } else {
-    w0 = PixelSize(n * sep * l * wo);
-    h0 = PixelSize(sep * l2 * ho);
+    w0 = SaturatedPixelSize(n * sep * l * wo);
+    h0 = SaturatedPixelSize(sep * l2 * ho);
   }
   // A zero line screen or size must not divide anything below.
   w0 = std::max(w0, 1);
@@ -225,11 +237,11 @@ std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage
   const std::int32_t noBoost = separators ? sep + 1 : 1;
   if (wmax <= w0 && hmax <= h0) return noBoost;
 
-  std::int32_t w1 = PixelSize(groups * n * l * wo);
-  std::int32_t h1 = PixelSize(groups * n * l2 * ho);
+  std::int32_t w1 = SaturatedPixelSize(groups * n * l * wo);
+  std::int32_t h1 = SaturatedPixelSize(groups * n * l2 * ho);
   if (separators) {
-    w1 *= sep + 1;
-    h1 *= sep + 1;
+    w1 = SaturatedProduct(w1, sep + 1);
+    h1 = SaturatedProduct(h1, sep + 1);
   }
   const std::int64_t levelW = (static_cast<std::int64_t>(wmax) * 100 / w0 + 99) / 100;
   const std::int64_t levelH = (static_cast<std::int64_t>(hmax) * 100 / h0 + 99) / 100;
@@ -242,7 +254,7 @@ std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage
   offer.entries.push_back(resources::LoadText(kNoBoost));
   for (std::int32_t k = 2; k <= maxLevel; ++k) {
     offer.entries.push_back(resources::FormatText(kEnhanceEntry, k, k <= starLimit ? '*' : ' ', k * k,
-                                                  w1 * k, h1 * k));
+                                                  SaturatedProduct(w1, k), SaturatedProduct(h1, k)));
   }
   EnhancementAnswer answer = dialogs.ChooseEnhancement(offer);
   s.invertOpticalFocus = answer.invertOpticalFocus;
