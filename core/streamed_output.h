@@ -11,7 +11,9 @@
 namespace vexa::core {
 
 /// Interlaces `job` row by row into a TIFF at `path` (empty: the save dialog
-/// asks). On success `writtenPath` names the file. Failures are reported once
+/// asks), or into the channel files of `path` when the job makes colour
+/// separations. On success `writtenPath` names the file (the name the channel
+/// files are made from). Failures are reported once
 /// ("Unable to create output image %s!" for the file, the interlacer's own
 /// messages for inputs and aborts) and leave no file behind. 0 or 1.
 int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath);

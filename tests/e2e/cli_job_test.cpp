@@ -102,6 +102,28 @@ TEST(CliInterlace, BothEnginesWriteTheSameFile) {
   EXPECT_EQ(rb, ra);
 }
 
+// Separations are written whichever family makes the picture, and vexa-cli
+// names the files it wrote: the channel files, never the composite name.
+TEST(CliInterlace, SeparationsWriteAndNameTheChannelFiles) {
+  Inputs in;
+  for (const char* engine : {"auto", "memory", "stream"}) {
+    const std::string out = in.folder.File(std::string(engine) + ".tif");
+    CliResult r = RunCli("interlace " + in.List(in.same) + "-o " + Quote(out) + " --settings " +
+                         Quote(in.folder.path()) + " --lpi 20 --width 1.5 --height 1 --separations" +
+                         " --engine " + engine);
+    ASSERT_EQ(r.exitCode, 0) << engine << ": " << r.err;
+    const std::string stem = in.folder.File(engine);
+    EXPECT_EQ(r.out, stem + "-r.tif\n" + stem + "-g.tif\n" + stem + "-b.tif\n") << engine;
+    EXPECT_FALSE(fs::exists(out)) << engine;
+    for (const char* channel : {"-r", "-g", "-b"}) {
+      std::string record;
+      ASSERT_EQ(image::ReadRecordText(stem + channel + ".tif", record), 0) << engine << channel;
+      EXPECT_EQ(record, "FINAL: IMAGES=3 BOOST=1 LPI=20 X=1.5inch Y=1inch LPI=20 VERT SEP=2")
+          << engine << channel;
+    }
+  }
+}
+
 struct ResampleCase {
   const char* engine;
   const char* direction;
@@ -170,9 +192,11 @@ TEST(CliInterlace, BadInputIsRefusedWithAClearMessage) {
   EXPECT_EQ(zero.exitCode, 1);
   EXPECT_NE(zero.err.find("Image Size Error!: Nothing can be processed"), std::string::npos) << zero.err;
   CliResult huge = RunCli("interlace " + in.List(in.same) + "-o " + Quote(out) + settings +
-                          " --lpi 200 --width 80 --height 80");
+                          " --lpi 20 --width 1e12 --height 1e12");
   EXPECT_EQ(huge.exitCode, 1);
-  EXPECT_NE(huge.err.find("larger than 32k pixels"), std::string::npos) << huge.err;
+  EXPECT_NE(huge.err.find("Image Size Error!: The output image would be too large to be processed"),
+            std::string::npos)
+      << huge.err;
   const std::string cut = in.folder.File("cut.tif");
   fs::copy_file(in.same[0], cut);
   fs::resize_file(cut, 100);
@@ -215,6 +239,36 @@ TEST(CliProcess, RunsAProjectWithItsOwnSettings) {
   ASSERT_EQ(image::ReadRecordText(out, record), 0);
   // The frames' aspect (1.5) fits the size: 1.5 × 1 in.
   EXPECT_EQ(record, "FINAL: IMAGES=3 BOOST=1 LPI=30 X=1.5inch Y=1inch LPI=30 HORZ SEP=0");
+
+  // A project can hold what no dialog or flag would store: each is refused by its cause.
+  struct Broken {
+    const char* name;
+    bool withRows;
+    double resamplePpi;  // with resampling on wherever the project has rows
+    const char* says;
+  };
+  for (const Broken& b : {Broken{"empty.vpf", false, 300, "there are no images"},
+                          Broken{"nopixels.vpf", true, 0, "resample resolution must be"}}) {
+    core::ProcessSettings broken = s;
+    broken.resampleOutput = b.withRows;
+    broken.resamplePpi = b.resamplePpi;
+    image::ImageList rows;
+    if (b.withRows) {
+      for (const auto& name : in.same) {
+        image::RasterImage row;
+        row.fileName = name;
+        ASSERT_EQ(rows.Append(platform, std::move(row)), 0);
+      }
+    }
+    const std::string path = in.folder.File(b.name);
+    ASSERT_EQ(core::SaveProject(platform, platform::Owner{}, path, broken, rows, 0, recent, projectName), 0);
+    const std::string result = in.folder.File(std::string(b.name) + ".tif");
+    CliResult refused = RunCli("process " + Quote(path) + " -o " + Quote(result) + " --yes --settings " +
+                               Quote(in.folder.path()));
+    EXPECT_EQ(refused.exitCode, 1) << b.name;
+    EXPECT_NE(refused.err.find(b.says), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(result)) << b.name;
+  }
 
   CliResult missing = RunCli("process " + Quote(in.folder.File("none.vpf")));
   EXPECT_EQ(missing.exitCode, 1);
