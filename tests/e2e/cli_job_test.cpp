@@ -10,6 +10,7 @@
 #include "image/raster_image.h"
 #include "platform/scripted/scripted_platform.h"
 #include "tests/e2e/cli_runner.h"
+#include "tests/support/named_pipe.h"
 
 namespace vexa::testing {
 namespace {
@@ -206,6 +207,61 @@ TEST(CliInterlace, BadInputIsRefusedWithAClearMessage) {
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(RunCli("interlace -o " + Quote(out)).exitCode, 2);
   EXPECT_EQ(RunCli("interlace " + Quote(in.same[0]) + " -o " + Quote(out) + " --crop 9").exitCode, 2);
+}
+
+// A named pipe where the program reads a file (an input image, a project
+// row, USER.cfg) is refused or passed over at once, never waited on.
+TEST(CliInterlace, NamedPipesAreNeverWaitedOn) {
+  Inputs in;
+  const std::string out = in.folder.File("out.tif");
+  NamedPipe image(in.folder.File("pipe.tif"));
+  CliResult asImage;
+  EXPECT_TRUE(FinishesWithoutAWriter(image.path(), [&] {
+    asImage = RunCli("interlace " + Quote(in.same[0]) + " " + Quote(image.path()) + " -o " + Quote(out) +
+                     " --settings " + Quote(in.folder.path()));
+  }));
+  EXPECT_EQ(asImage.exitCode, 1);
+  EXPECT_NE(asImage.err.find("Cannot Proceed, Error Processing File!"), std::string::npos) << asImage.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  CliResult info;
+  EXPECT_TRUE(FinishesWithoutAWriter(image.path(), [&] { info = RunCli("info " + Quote(image.path())); }));
+  EXPECT_EQ(info.exitCode, 1);
+
+  // A project whose row is the pipe.
+  platform::ScriptedPlatform platform;
+  core::OptionsState state;
+  core::LoadOptions(state, in.folder.path() + "/", false);
+  state.working.productMode = core::kModeLenticular;
+  image::ImageList list;
+  for (const std::string& name : {in.same[0], image.path()}) {
+    image::RasterImage row;
+    row.fileName = name;
+    ASSERT_EQ(list.Append(platform, std::move(row)), 0);
+  }
+  core::RecentProjects recent;
+  std::string projectName;
+  const std::string project = in.folder.File("piped.vpf");
+  ASSERT_EQ(core::SaveProject(platform, platform::Owner{}, project, state.working, list, 0, recent,
+                              projectName),
+            0);
+  CliResult asRow;
+  EXPECT_TRUE(FinishesWithoutAWriter(image.path(), [&] {
+    asRow = RunCli("process " + Quote(project) + " -o " + Quote(out) + " --yes --settings " +
+                   Quote(in.folder.path()));
+  }));
+  EXPECT_EQ(asRow.exitCode, 1);
+  EXPECT_FALSE(fs::exists(out));
+
+  // USER.cfg a pipe: the defaults, and the job runs.
+  TempFolder settings;
+  NamedPipe options(settings.File("USER.cfg"));
+  CliResult withDefaults;
+  EXPECT_TRUE(FinishesWithoutAWriter(options.path(), [&] {
+    withDefaults = RunCli("interlace " + in.List(in.same) + "-o " + Quote(out) + " --settings " +
+                          Quote(settings.path()) + " --lpi 20 --width 1.5 --height 1");
+  }));
+  EXPECT_EQ(withDefaults.exitCode, 0) << withDefaults.err;
 }
 
 TEST(CliProcess, RunsAProjectWithItsOwnSettings) {
