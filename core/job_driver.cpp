@@ -161,6 +161,8 @@ bool HoldInMemory(const ProcessSettings& s, const JobGeometry& g, std::vector<Ra
 int Dispatch2D(JobRequest& r, JobGeometry& g) {
   ProcessSettings& s = r.settings;
   if (DeriveMargins(s, g) != GeometryFit::kFits) return RefuseTooLarge(r, s, g);
+  // Both families build whole rows in memory, so a row has a picture's limit.
+  if (g.OutputWidth() > image::kMaxPictureSide) return RefuseTooLarge(r, s, g);
   // A resampled picture is saved again whole after the resampler: with
   // separations that save is the in-memory one.
   const bool wholeSave = s.colourSeparations && s.resampleOutput;

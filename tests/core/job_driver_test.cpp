@@ -245,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.04 in at 20 pixels per inch is one pixel: less than a 2-image lenticule.
         SizeRefusalCase{"below_one_lenticule", 2, 10, 0.04, 1, false, 300, 267, "one lenticule"},
         SizeRefusalCase{"absurd_width", 2, 10, 1e12, 1, false, 300, 268, "20000000000000 x 20 pixels"},
+        // A row of 1,200,000 pixels is more than any picture row can hold.
+        SizeRefusalCase{"wider_than_a_row", 2, 10, 60000, 1, false, 300, 268, "1200000 x 20 pixels"},
         SizeRefusalCase{"infinite_height", 2, 10, 2, HUGE_VAL, false, 300, 268, "too large"},
         SizeRefusalCase{"absurd_line_screen", 2, 1e300, 2, 1, false, 300, 268, "too large"},
         SizeRefusalCase{"zero_resample_resolution", 2, 10, 2, 1, true, 0, 269, "not 0!"},
