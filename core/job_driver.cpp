@@ -31,6 +31,7 @@ constexpr int kNoSize = 266;                // "... the output width and height 
 constexpr int kBelowOneLenticule = 267;     // "... smaller than one lenticule of all the images ..."
 constexpr int kTooLarge = 268;              // "The output image would be too large ...: %s pixels!"
 constexpr int kBadResampleResolution = 269; // "The resample resolution must be ... greater than zero, not %g!"
+constexpr int kCannotResampleAt = 270;      // "... cannot be resampled at %g pixels per unit: ..."
 constexpr int kNo3DYet = 261;               // 3D jobs are not in this version
 constexpr int kCannotCreate = 24;           // "Unable to create output image %s!"
 constexpr int kCreationCaption = 25;        // "Creation Error!"
@@ -231,6 +232,12 @@ int Process(JobRequest& r) {
   s.boost = ChooseEnhancement(s, r.rows, n, 0, r.dialogs);
   if (DeriveGeometry(s, n, s.boost, g) != GeometryFit::kFits) return RefuseTooLarge(r, s, g);
   if (g.contentWidth < 1 || g.contentHeight < 1) return Refuse(r, kBelowOneLenticule, kSizeErrorCaption);
+  // Found out now rather than after the whole picture was made.
+  if (s.resampleOutput && !ComputeResampleSizes(s, g).valid) {
+    platform::ShowMessage(r.platform, r.owner, kCannotResampleAt, kSizeErrorCaption,
+                          platform::kErrorOk, s.resamplePpi);
+    return 1;
+  }
   if (PlaceInputs(r.rows, s, g, r.plugins, r.dialogs) != 0) return 1;
   return Dispatch2D(r, g);
 }

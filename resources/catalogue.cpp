@@ -242,6 +242,7 @@ constexpr CatalogueEntry kBuiltIn[] = {
     {267, "Nothing can be processed: the output size is smaller than one lenticule of all the images at this line screen!"},
     {268, "The output image would be too large to be processed: %s pixels!"},
     {269, "The resample resolution must be a number of pixels greater than zero, not %g!"},
+    {270, "The output image cannot be resampled at %g pixels per unit: the result would be less than one pixel or too large to be processed!"},
 };
 
 constexpr bool IdsAscending() {

@@ -251,6 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         SizeRefusalCase{"absurd_line_screen", 2, 1e300, 2, 1, false, 300, 268, "too large"},
         SizeRefusalCase{"zero_resample_resolution", 2, 10, 2, 1, true, 0, 269, "not 0!"},
         SizeRefusalCase{"negative_resample_resolution", 2, 10, 2, 1, true, -300, 269, "not -300!"},
+        SizeRefusalCase{"absurd_resample_resolution", 2, 10, 2, 1, true, 1e300, 270, "resampled at 1e+300"},
+        SizeRefusalCase{"resampled_below_one_pixel", 2, 10, 2, 1, true, 1e-9, 270, "less than one pixel"},
         SizeRefusalCase{"nan_resample_resolution", 2, 10, 2, 1, true, kNaN, 269, "greater than zero"}),
     [](const auto& info) { return std::string(info.param.name); });
 
