@@ -2,8 +2,8 @@
 // vexa-cli info: what the readers see in a picture file, and optionally the
 // picture itself written out unchanged, so a reader can be checked by eye or
 // with any TIFF tool.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 

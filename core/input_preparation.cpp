@@ -253,8 +253,9 @@ std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage
   offer.invertOpticalFocus = s.invertOpticalFocus != 0;
   offer.entries.push_back(resources::LoadText(kNoBoost));
   for (std::int32_t k = 2; k <= maxLevel; ++k) {
-    offer.entries.push_back(resources::FormatText(kEnhanceEntry, k, k <= starLimit ? '*' : ' ', k * k,
-                                                  SaturatedProduct(w1, k), SaturatedProduct(h1, k)));
+    offer.entries.push_back(resources::FormatText(kEnhanceEntry, k, k <= starLimit ? '*' : ' ',
+                                                  k * k, SaturatedProduct(w1, k),
+                                                  SaturatedProduct(h1, k)));
   }
   EnhancementAnswer answer = dialogs.ChooseEnhancement(offer);
   s.invertOpticalFocus = answer.invertOpticalFocus;

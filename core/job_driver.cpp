@@ -25,13 +25,13 @@ constexpr int kObjectsNotHere = 208;        // "3D objects cannot be processed i
 constexpr int kCannotProceedFile = 155;     // "Cannot Proceed, Error Processing File!\n\n%s"
 constexpr int kModesMixed = 158;            // "Cannot Proceed!\n\nRGB and CMYK image modes cannot be mixed!"
 constexpr int kSizeErrorCaption = 21;       // "Image Size Error!"
-constexpr int kNoImages = 264;              // "Nothing can be processed: there are no images ..."
+constexpr int kNoImages = 264;              // "... there are no images to interlace!"
 constexpr int kNoLineScreen = 265;          // "... the line screen must be greater than zero!"
-constexpr int kNoSize = 266;                // "... the output width and height must be greater than zero!"
-constexpr int kBelowOneLenticule = 267;     // "... smaller than one lenticule of all the images ..."
-constexpr int kTooLarge = 268;              // "The output image would be too large ...: %s pixels!"
-constexpr int kBadResampleResolution = 269; // "The resample resolution must be ... greater than zero, not %g!"
-constexpr int kCannotResampleAt = 270;      // "... cannot be resampled at %g pixels per unit: ..."
+constexpr int kNoSize = 266;                // "... the output width and height must be ..."
+constexpr int kBelowOneLenticule = 267;     // "... smaller than one lenticule ..."
+constexpr int kTooLarge = 268;              // "... would be too large ...: %s pixels!"
+constexpr int kBadResamplePpi = 269;        // "The resample resolution must be ..., not %g!"
+constexpr int kCannotResampleAt = 270;      // "... cannot be resampled at %g pixels per unit ..."
 constexpr int kNo3DYet = 261;               // 3D jobs are not in this version
 constexpr int kCannotCreate = 24;           // "Unable to create output image %s!"
 constexpr int kCreationCaption = 25;        // "Creation Error!"
@@ -103,7 +103,8 @@ int Finish(JobRequest& r, const JobGeometry& g, int count, int mode,
 int RefuseTooLarge(JobRequest& r, const ProcessSettings& s, const JobGeometry& g) {
   const double perUnit = s.boost * g.pixelsPerUnit;
   char size[96];
-  std::snprintf(size, sizeof size, "%.0f x %.0f", s.outputWidth * perUnit, s.outputHeight * perUnit);
+  std::snprintf(size, sizeof size, "%.0f x %.0f", s.outputWidth * perUnit,
+                s.outputHeight * perUnit);
   return Refuse(r, kTooLarge, kSizeErrorCaption, size);
 }
 
@@ -224,14 +225,15 @@ int Process(JobRequest& r) {
   // A project or USER.cfg can hold any number here; the command line's flag
   // and the dialog only ever store a positive one.
   if (s.resampleOutput && (!(s.resamplePpi > 0) || !std::isfinite(s.resamplePpi))) {
-    platform::ShowMessage(r.platform, r.owner, kBadResampleResolution, kSizeErrorCaption,
+    platform::ShowMessage(r.platform, r.owner, kBadResamplePpi, kSizeErrorCaption,
                           platform::kErrorOk, s.resamplePpi);
     return 1;
   }
   g.pixelsPerUnit = n * s.lineScreen;
   s.boost = ChooseEnhancement(s, r.rows, n, 0, r.dialogs);
   if (DeriveGeometry(s, n, s.boost, g) != GeometryFit::kFits) return RefuseTooLarge(r, s, g);
-  if (g.contentWidth < 1 || g.contentHeight < 1) return Refuse(r, kBelowOneLenticule, kSizeErrorCaption);
+  if (g.contentWidth < 1 || g.contentHeight < 1)
+    return Refuse(r, kBelowOneLenticule, kSizeErrorCaption);
   // Found out now rather than after the whole picture was made.
   if (s.resampleOutput && !ComputeResampleSizes(s, g).valid) {
     platform::ShowMessage(r.platform, r.owner, kCannotResampleAt, kSizeErrorCaption,

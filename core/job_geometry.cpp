@@ -38,19 +38,21 @@ GeometryFit DeriveGeometry(const ProcessSettings& s, std::int32_t n, std::int32_
     // Every image must own whole columns under every lenticule: the partial
     // lenticule at the end is left out, never squeezed in.
     if (lenticule > 0) {
-      if (s.verticalInterlace) g.contentWidth = static_cast<std::int32_t>(w0 / lenticule * lenticule);
-      else g.contentHeight = static_cast<std::int32_t>(h0 / lenticule * lenticule);
+      if (s.verticalInterlace)
+        g.contentWidth = static_cast<std::int32_t>(w0 / lenticule * lenticule);
+      else
+        g.contentHeight = static_cast<std::int32_t>(h0 / lenticule * lenticule);
     }
   } else if (s.lineScreen > 0) {
     // Resampling keeps whole lenticules of the requested size instead.
     if (s.verticalInterlace) {
-      g.contentWidth = Side(boost * (std::floor(s.outputWidth * s.lineScreen) / s.lineScreen) *
-                                g.pixelsPerUnit,
-                            tooLarge);
+      g.contentWidth =
+          Side(boost * (std::floor(s.outputWidth * s.lineScreen) / s.lineScreen) * g.pixelsPerUnit,
+               tooLarge);
     } else {
-      g.contentHeight = Side(boost * (std::floor(s.outputHeight * s.lineScreen) / s.lineScreen) *
-                                 g.pixelsPerUnit,
-                             tooLarge);
+      g.contentHeight =
+          Side(boost * (std::floor(s.outputHeight * s.lineScreen) / s.lineScreen) * g.pixelsPerUnit,
+               tooLarge);
     }
   }
   if (tooLarge) g.scaleWidth = g.scaleHeight = g.contentWidth = g.contentHeight = 0;

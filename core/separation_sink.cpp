@@ -39,9 +39,9 @@ int SeparationSink::Open(const std::string& name) {
   format.compression = how.compression;
 
   if (row_.Create(format.width, 1, g.bitsPerPixel) != 0) {
-    platform::ShowMessage(job_.platform, job_.owner, kCannotCreateOutput, kErrorCaption,
-                          platform::kErrorOk,
-                          name + " (out of memory for a row of " + std::to_string(format.width) + ")");
+    platform::ShowMessage(
+        job_.platform, job_.owner, kCannotCreateOutput, kErrorCaption, platform::kErrorOk,
+        name + " (out of memory for a row of " + std::to_string(format.width) + ")");
     return 1;
   }
   row_.Lock();

@@ -17,7 +17,9 @@ namespace vexa::image {
 namespace {
 
 // A positive 32-bit side, or 0 when there is none.
-std::int32_t CheckedSide(double x) { return vexa::CheckedPixelSize(x).value_or(0); }
+std::int32_t CheckedSide(double x) {
+  return vexa::CheckedPixelSize(x).value_or(0);
+}
 
 }  // namespace
 

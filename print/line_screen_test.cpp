@@ -215,7 +215,7 @@ std::optional<std::int64_t> PatternDivisor(const LineScreenTest& test,
                                            int s) {
   const double lineScreen = StripLineScreen(test, s);
   const auto size = vexa::CheckedPixelSize(static_cast<double>(geometry.k) * resolution /
-                                     (2 * LinesPerInchFactor(test) * lineScreen));
+                                           (2 * LinesPerInchFactor(test) * lineScreen));
   if (!size) return std::nullopt;
   return *size - 1;
 }

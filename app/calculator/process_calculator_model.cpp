@@ -40,7 +40,9 @@ std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
   return static_cast<std::int32_t>(std::clamp(value, kLow, kHigh));
 }
 
-std::int32_t CalculatorPixels(double x) { return vexa::SaturatedPixelSize(x); }
+std::int32_t CalculatorPixels(double x) {
+  return vexa::SaturatedPixelSize(x);
+}
 
 ProcessCalculatorModel::ProcessCalculatorModel(core::ProcessSettings& settings,
                                                std::int32_t imageCount, bool barrier)

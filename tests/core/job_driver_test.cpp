@@ -3,10 +3,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -244,16 +244,21 @@ INSTANTIATE_TEST_SUITE_P(
         SizeRefusalCase{"negative_height", 2, 10, 2, -1, false, 300, 266, "width and height"},
         // 0.04 in at 20 pixels per inch is one pixel: less than a 2-image lenticule.
         SizeRefusalCase{"below_one_lenticule", 2, 10, 0.04, 1, false, 300, 267, "one lenticule"},
-        SizeRefusalCase{"absurd_width", 2, 10, 1e12, 1, false, 300, 268, "20000000000000 x 20 pixels"},
+        SizeRefusalCase{"absurd_width", 2, 10, 1e12, 1, false, 300, 268,
+                        "20000000000000 x 20 pixels"},
         // A row of 1,200,000 pixels is more than any picture row can hold.
-        SizeRefusalCase{"wider_than_a_row", 2, 10, 60000, 1, false, 300, 268, "1200000 x 20 pixels"},
+        SizeRefusalCase{"wider_than_a_row", 2, 10, 60000, 1, false, 300, 268,
+                        "1200000 x 20 pixels"},
         SizeRefusalCase{"infinite_height", 2, 10, 2, HUGE_VAL, false, 300, 268, "too large"},
         SizeRefusalCase{"absurd_line_screen", 2, 1e300, 2, 1, false, 300, 268, "too large"},
         SizeRefusalCase{"zero_resample_resolution", 2, 10, 2, 1, true, 0, 269, "not 0!"},
         SizeRefusalCase{"negative_resample_resolution", 2, 10, 2, 1, true, -300, 269, "not -300!"},
-        SizeRefusalCase{"absurd_resample_resolution", 2, 10, 2, 1, true, 1e300, 270, "resampled at 1e+300"},
-        SizeRefusalCase{"resampled_below_one_pixel", 2, 10, 2, 1, true, 1e-9, 270, "less than one pixel"},
-        SizeRefusalCase{"nan_resample_resolution", 2, 10, 2, 1, true, kNaN, 269, "greater than zero"}),
+        SizeRefusalCase{"absurd_resample_resolution", 2, 10, 2, 1, true, 1e300, 270,
+                        "resampled at 1e+300"},
+        SizeRefusalCase{"resampled_below_one_pixel", 2, 10, 2, 1, true, 1e-9, 270,
+                        "less than one pixel"},
+        SizeRefusalCase{"nan_resample_resolution", 2, 10, 2, 1, true, kNaN, 269,
+                        "greater than zero"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A side past 32,767 pixels is an ordinary job: 1,700 in at 20 pixels per
@@ -271,7 +276,8 @@ TEST_P(JobDriverWide, SidesBeyondSixteenBitsAreMade) {
   JobRequest request{settings_, rows_, selected_, platform_, plugins_, dialogs_, result_};
   request.engine = GetParam();
   request.outputName = out;
-  ASSERT_EQ(Process(request), 0) << (platform_.messages().empty() ? "" : platform_.messages()[0].text);
+  ASSERT_EQ(Process(request), 0) << (platform_.messages().empty() ? ""
+                                                                  : platform_.messages()[0].text);
   EXPECT_EQ(result_.geometry.OutputWidth(), 34000);
   EXPECT_EQ(result_.geometry.OutputHeight(), 10);
   RasterImage written;
@@ -323,13 +329,15 @@ TEST_P(JobDriverSeparations, BothFamiliesWriteTheSameChannelFiles) {
   settings_.markRight = settings_.markTop = settings_.markBottom = 8;
   std::map<EngineChoice, std::vector<std::string>> written;
   for (EngineChoice engine : {EngineChoice::kMemory, EngineChoice::kStream}) {
-    const std::string base = folder_.File(engine == EngineChoice::kMemory ? "memory.tif" : "stream.tif");
+    const std::string base =
+        folder_.File(engine == EngineChoice::kMemory ? "memory.tif" : "stream.tif");
     result_ = JobResult{};
     platform_.Answer(ChoiceAnswer{0});
     JobRequest request{settings_, rows_, selected_, platform_, plugins_, dialogs_, result_};
     request.engine = engine;
     request.outputName = base;
-    ASSERT_EQ(Process(request), 0) << (platform_.messages().empty() ? "" : platform_.messages()[0].text);
+    ASSERT_EQ(Process(request), 0)
+        << (platform_.messages().empty() ? "" : platform_.messages()[0].text);
     EXPECT_EQ(static_cast<bool>(result_.picture.block()), engine == EngineChoice::kMemory);
     EXPECT_FALSE(fs::exists(base)) << "no composite file beside the channels";
     std::vector<std::string> expected;
@@ -356,7 +364,8 @@ TEST_P(JobDriverSeparations, BothFamiliesWriteTheSameChannelFiles) {
     ASSERT_EQ(channel.AdvanceToRow(y), 0);
     const int source = y * 9 / 19;
     const int stored = c.kind == Kind::kRgbTiff ? source * 3 : source;
-    EXPECT_EQ(static_cast<int>(channel.PixelInRow(5) & 0xFF), c.checkedInverted ? 255 - stored : stored)
+    EXPECT_EQ(static_cast<int>(channel.PixelInRow(5) & 0xFF),
+              c.checkedInverted ? 255 - stored : stored)
         << y;
   }
 }
@@ -368,7 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The option inverts nothing in RGB pictures.
         SeparationCase{"rgb_option_on", Kind::kRgbTiff, true, {"-r", "-g", "-b"}, 1, false},
         SeparationCase{"cmyk_inverted", Kind::kCmykTiff, false, {"-y", "-m", "-c", "-k"}, 1, true},
-        SeparationCase{"cmyk_as_stored", Kind::kCmykTiff, true, {"-y", "-m", "-c", "-k"}, 1, false}),
+        SeparationCase{
+            "cmyk_as_stored", Kind::kCmykTiff, true, {"-y", "-m", "-c", "-k"}, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JobDriver, AnAbortedSeparationStreamLeavesNoChannelFile) {

@@ -109,10 +109,10 @@ TEST(PixelSizeRule, CheckedAndSaturatedFormsAtTheEdges) {
     std::int32_t saturated;
   };
   const Case cases[] = {
-      {0.5001, 1, 1},           // 0.5001 + 0.4999 reaches 1
-      {0.5, std::nullopt, 0},   // a half pixel rounds down
-      {1.5, 1, 1},              //
-      {-3, std::nullopt, -3},   // no size, but a field shows it
+      {0.5001, 1, 1},          // 0.5001 + 0.4999 reaches 1
+      {0.5, std::nullopt, 0},  // a half pixel rounds down
+      {1.5, 1, 1},             //
+      {-3, std::nullopt, -3},  // no size, but a field shows it
       {2147483647.4, kMax, kMax},
       {2147483648.6, std::nullopt, kMax},
       {1e300, std::nullopt, kMax},

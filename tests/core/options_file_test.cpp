@@ -127,7 +127,8 @@ TEST_F(OptionsFileTest, MissingOrEmptyFileGivesDefaults) {
 TEST_F(OptionsFileTest, ANamedPipeInPlaceOfTheFileGivesDefaultsWithoutWaiting) {
   testing::NamedPipe pipe(CfgPath());
   OptionsState state;
-  EXPECT_TRUE(testing::FinishesWithoutAWriter(pipe.path(), [&] { LoadOptions(state, Folder(), false); }));
+  EXPECT_TRUE(
+      testing::FinishesWithoutAWriter(pipe.path(), [&] { LoadOptions(state, Folder(), false); }));
   EXPECT_EQ(state.saved.magic, kSettingsMagic);
   EXPECT_EQ(state.working.lineScreen, 25.0);
 }

@@ -132,8 +132,8 @@ TEST(RecentProjects, ANamedPipeInPlaceOfTheFileLoadsNothingWithoutWaiting) {
   testing::TempFolder folder;
   testing::NamedPipe pipe(folder.File(kRecentProjectsFileName));
   RecentProjects recent;
-  EXPECT_TRUE(testing::FinishesWithoutAWriter(pipe.path(),
-                                              [&] { recent.LoadRecentProjects(folder.path() + "/"); }));
+  EXPECT_TRUE(testing::FinishesWithoutAWriter(
+      pipe.path(), [&] { recent.LoadRecentProjects(folder.path() + "/"); }));
   EXPECT_TRUE(recent.empty());
 }
 

@@ -110,8 +110,8 @@ TEST(CliInterlace, SeparationsWriteAndNameTheChannelFiles) {
   for (const char* engine : {"auto", "memory", "stream"}) {
     const std::string out = in.folder.File(std::string(engine) + ".tif");
     CliResult r = RunCli("interlace " + in.List(in.same) + "-o " + Quote(out) + " --settings " +
-                         Quote(in.folder.path()) + " --lpi 20 --width 1.5 --height 1 --separations" +
-                         " --engine " + engine);
+                         Quote(in.folder.path()) +
+                         " --lpi 20 --width 1.5 --height 1 --separations" + " --engine " + engine);
     ASSERT_EQ(r.exitCode, 0) << engine << ": " << r.err;
     const std::string stem = in.folder.File(engine);
     EXPECT_EQ(r.out, stem + "-r.tif\n" + stem + "-g.tif\n" + stem + "-b.tif\n") << engine;
@@ -217,15 +217,17 @@ TEST(CliInterlace, NamedPipesAreNeverWaitedOn) {
   NamedPipe image(in.folder.File("pipe.tif"));
   CliResult asImage;
   EXPECT_TRUE(FinishesWithoutAWriter(image.path(), [&] {
-    asImage = RunCli("interlace " + Quote(in.same[0]) + " " + Quote(image.path()) + " -o " + Quote(out) +
-                     " --settings " + Quote(in.folder.path()));
+    asImage = RunCli("interlace " + Quote(in.same[0]) + " " + Quote(image.path()) + " -o " +
+                     Quote(out) + " --settings " + Quote(in.folder.path()));
   }));
   EXPECT_EQ(asImage.exitCode, 1);
-  EXPECT_NE(asImage.err.find("Cannot Proceed, Error Processing File!"), std::string::npos) << asImage.err;
+  EXPECT_NE(asImage.err.find("Cannot Proceed, Error Processing File!"), std::string::npos)
+      << asImage.err;
   EXPECT_FALSE(fs::exists(out));
 
   CliResult info;
-  EXPECT_TRUE(FinishesWithoutAWriter(image.path(), [&] { info = RunCli("info " + Quote(image.path())); }));
+  EXPECT_TRUE(
+      FinishesWithoutAWriter(image.path(), [&] { info = RunCli("info " + Quote(image.path())); }));
   EXPECT_EQ(info.exitCode, 1);
 
   // A project whose row is the pipe.
@@ -317,10 +319,12 @@ TEST(CliProcess, RunsAProjectWithItsOwnSettings) {
       }
     }
     const std::string path = in.folder.File(b.name);
-    ASSERT_EQ(core::SaveProject(platform, platform::Owner{}, path, broken, rows, 0, recent, projectName), 0);
+    ASSERT_EQ(
+        core::SaveProject(platform, platform::Owner{}, path, broken, rows, 0, recent, projectName),
+        0);
     const std::string result = in.folder.File(std::string(b.name) + ".tif");
-    CliResult refused = RunCli("process " + Quote(path) + " -o " + Quote(result) + " --yes --settings " +
-                               Quote(in.folder.path()));
+    CliResult refused = RunCli("process " + Quote(path) + " -o " + Quote(result) +
+                               " --yes --settings " + Quote(in.folder.path()));
     EXPECT_EQ(refused.exitCode, 1) << b.name;
     EXPECT_NE(refused.err.find(b.says), std::string::npos) << refused.err;
     EXPECT_FALSE(fs::exists(result)) << b.name;

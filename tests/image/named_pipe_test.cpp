@@ -62,10 +62,9 @@ TEST_P(NamedPipeInput, EveryReaderRefusesItWithoutWaiting) {
   EXPECT_EQ(record, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, NamedPipeInput, ::testing::Values("pipe.tif", "pipe.png", "pipe.bmp"),
-                         [](const auto& info) {
-                           return std::string(info.param).substr(5);
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, NamedPipeInput,
+                         ::testing::Values("pipe.tif", "pipe.png", "pipe.bmp"),
+                         [](const auto& info) { return std::string(info.param).substr(5); });
 
 TEST(NamedPipeRows, TheRowReadersSayWhy) {
   TempFolder folder;

@@ -35,15 +35,13 @@ TEST_P(PluginNamedPipe, IsRefusedWithoutWaitingForAWriter) {
   EXPECT_FALSE(gotPicture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PluginNamedPipe,
-                         ::testing::Values(PipeCase{"ixtif32", "pipe.tif"},
-                                           PipeCase{"ixgif32", "pipe.gif"},
-                                           PipeCase{"ixpcx32", "pipe.pcx"},
-                                           PipeCase{"ixbmp32", "pipe.bmp"},
-                                           PipeCase{"ixtga32", "pipe.tga"},
-                                           PipeCase{"ixpng32", "pipe.png"},
-                                           PipeCase{"ixjpg32", "pipe.jpg"}),
-                         [](const auto& info) { return std::string(info.param.stem); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PluginNamedPipe,
+    ::testing::Values(PipeCase{"ixtif32", "pipe.tif"}, PipeCase{"ixgif32", "pipe.gif"},
+                      PipeCase{"ixpcx32", "pipe.pcx"}, PipeCase{"ixbmp32", "pipe.bmp"},
+                      PipeCase{"ixtga32", "pipe.tga"}, PipeCase{"ixpng32", "pipe.png"},
+                      PipeCase{"ixjpg32", "pipe.jpg"}),
+    [](const auto& info) { return std::string(info.param.stem); });
 
 }  // namespace
 }  // namespace vexa::testing
