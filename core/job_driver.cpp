@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/regular_file.h"
 #include "core/input_preparation.h"
 #include "core/interlacer.h"
 #include "core/job_record.h"
@@ -99,6 +100,15 @@ int Finish(JobRequest& r, const JobGeometry& g, int count, int mode,
   return 0;
 }
 
+// A file name, with the reason it cannot be opened when that is the trouble
+// (missing, unreadable, a pipe or a folder); a file that opens but does not
+// decode is named alone.
+std::string WithOpenFailure(const std::string& name) {
+  std::string why;
+  if (OpenRegularFile(name, &why)) return name;
+  return name + " (" + why + ")";
+}
+
 // The size the settings ask for, in pixels as far as they go, for the message.
 int RefuseTooLarge(JobRequest& r, const ProcessSettings& s, const JobGeometry& g) {
   const double perUnit = s.boost * g.pixelsPerUnit;
@@ -128,7 +138,7 @@ int ListCheck(JobRequest& r, JobGeometry& g) {
     }
     if (failedHeader != 0 || row.failed) {
       Select(r, i);
-      return Refuse(r, kCannotProceedFile, kErrorCaption, row.fileName);
+      return Refuse(r, kCannotProceedFile, kErrorCaption, WithOpenFailure(row.fileName));
     }
     int& first = row.isCmyk ? g.firstCmykRow : g.firstRgbRow;
     if (first == 0) first = static_cast<int>(i) + 1;

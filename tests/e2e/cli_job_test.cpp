@@ -204,6 +204,11 @@ TEST(CliInterlace, BadInputIsRefusedWithAClearMessage) {
   CliResult broken = RunCli("interlace " + Quote(cut) + " " + Quote(in.same[1]) + " -o " + Quote(out) + settings);
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_NE(broken.err.find("Cannot Proceed, Error Processing File!"), std::string::npos) << broken.err;
+  CliResult missing = RunCli("interlace " + Quote(in.folder.File("gone.tif")) + " " +
+                             Quote(in.same[1]) + " -o " + Quote(out) + settings);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("gone.tif (No such file or directory)"), std::string::npos)
+      << missing.err;
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(RunCli("interlace -o " + Quote(out)).exitCode, 2);
   EXPECT_EQ(RunCli("interlace " + Quote(in.same[0]) + " -o " + Quote(out) + " --crop 9").exitCode, 2);
@@ -223,6 +228,7 @@ TEST(CliInterlace, NamedPipesAreNeverWaitedOn) {
   EXPECT_EQ(asImage.exitCode, 1);
   EXPECT_NE(asImage.err.find("Cannot Proceed, Error Processing File!"), std::string::npos)
       << asImage.err;
+  EXPECT_NE(asImage.err.find("pipe.tif (not a regular file)"), std::string::npos) << asImage.err;
   EXPECT_FALSE(fs::exists(out));
 
   CliResult info;
