@@ -127,7 +127,7 @@ void ApplyCropOption(RasterImage& input, int option, double r, bool tall) {
   // crop options shrink the long side.
   const bool changeHeight = tall ? option >= 4 : option <= 3;
   if (changeHeight) {
-    const std::int32_t h2 = PixelSize(w / r);
+    const std::int32_t h2 = SaturatedPixelSize(w / r);
     input.placedHeight = h2;
     const std::int32_t spare = h - h2;
     if (!tall) {
@@ -140,7 +140,7 @@ void ApplyCropOption(RasterImage& input, int option, double r, bool tall) {
       if (option == 6) input.offsetY = spare;
     }
   } else {
-    const std::int32_t w2 = PixelSize(h * r);
+    const std::int32_t w2 = SaturatedPixelSize(h * r);
     input.placedWidth = w2;
     const std::int32_t spare = w - w2;
     const int position = tall ? option : option - 3;  // 1 first, 2 centred, 3 last
@@ -160,7 +160,8 @@ int ChooseCrop(RasterImage& input, double r, image::PackedColour separatorColour
     input.fillColour = separatorColour;
   }
   if (input.width <= 0) return 0;
-  const std::int32_t d = PixelSize(input.height * r) - input.width;
+  // In 64 bits: an output of extreme aspect gives sizes far beyond any picture.
+  const std::int64_t d = std::int64_t{SaturatedPixelSize(input.height * r)} - input.width;
   if (std::abs(d) * 100 / input.width < 1) return 0;
 
   if (input.LoadPicture(plugins) != 0) {
