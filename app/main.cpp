@@ -5,11 +5,16 @@
 #include "app/main_window/main_window.h"
 #include "app/startup/startup.h"
 #include "app/ui/layout.h"
+#include "app/ui/program_icon.h"
 #include "core/options_file.h"
 #include "platform/qt/qt_platform.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  // Every window, the About box and the task switcher show the program's own
+  // icon; the desktop entry it registers is named after the same program.
+  QApplication::setWindowIcon(vexa::app::ProgramIcon());
+  QGuiApplication::setDesktopFileName(QStringLiteral("vexa"));
   // Start-up messages have no window to belong to; the main window brings its own platform.
   vexa::platform::QtPlatform platform(&vexa::app::LoadLayout);
   vexa::core::OptionsState options;

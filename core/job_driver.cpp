@@ -204,16 +204,23 @@ int Dispatch2D(JobRequest& r, JobGeometry& g) {
     return Finish(r, g, g.imageCount, 0, told);
   }
   std::string written;
-  if (InterlaceToFile(job, r.outputName, written) != 0) return 1;
+  if (!s.resampleOutput) {
+    if (InterlaceToFile(job, r.outputName, written) != 0) return 1;
+    r.result.fileName = written;
+    r.result.files = WrittenFiles(s, g, written);
+    return Finish(r, g, g.imageCount, 1, told);
+  }
+  // The unresampled picture is only a step: it stays without a name, so the
+  // output name receives the finished file or keeps what it had.
+  ReplacementFile streamed;
+  if (InterlaceToFile(job, r.outputName, written, &streamed) != 0) return 1;
+  const StreamedResampleResult resampled =
+      ResampleAfterStreamingJob(resample, r.result.picture, streamed.ReadPath(), written);
+  streamed.Abandon();
+  if (resampled.outcome != ResampleOutcome::kResampled) return 1;  // reported
   r.result.fileName = written;
   r.result.files = WrittenFiles(s, g, written);
-  int mode = 1;
-  if (s.resampleOutput) {
-    const StreamedResampleResult resampled = ResampleAfterStreamingJob(resample, r.result.picture, written);
-    mode = resampled.finishMode;
-    if (resampled.outcome == ResampleOutcome::kKeptUnresampled) told.resampleOutput = 0;
-  }
-  return Finish(r, g, g.imageCount, mode, told);
+  return Finish(r, g, g.imageCount, resampled.finishMode, told);
 }
 
 int Process(JobRequest& r) {

@@ -10,12 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <random>
 #include <stdexcept>
 
+#include "base/replacement_file.h"
 #include "image/file_type.h"
 #include "platform/messages.h"
 
@@ -124,71 +123,17 @@ void RestoreFields(const RowRecord& record, image::RasterImage& row) {
 
 // ---- Writing ------------------------------------------------------------------
 
-// A file created beside its target that takes the target's place only when
-// Commit succeeds; otherwise it is removed again and the target is untouched.
-class ReplacementFile {
- public:
-  explicit ReplacementFile(const std::string& target) : target_(target) {
-    // Replace what a symbolic link points at, not the link.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(target_, ec)) {
-      std::filesystem::path resolved = std::filesystem::canonical(target_, ec);
-      if (!ec) target_ = resolved.string();
-    }
-    std::string folder = ProjectFolder(target_);
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-      char suffix[24];
-      std::snprintf(suffix, sizeof suffix, "%08x%08x", entropy(), entropy());
-      temp_ = folder + ".vexa-save-" + suffix;
-      // 0666 lets the umask decide a new project's permissions.
-      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) temp_.clear();
+// False when not everything could be written (a full disk, a quota).
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
   }
-  ~ReplacementFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) std::remove(temp_.c_str());
-  }
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-  bool IsOpen() const { return fd_ >= 0; }
-
-  /// False when not everything could be written (a full disk, a quota).
-  bool Write(const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-      ssize_t n = ::write(fd_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  /// Flushes the file to disk and renames it over the target, which keeps its
-  /// permissions. False when any step fails; the target is then as it was.
-  bool Commit() {
-    struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::fchmod(fd_, st.st_mode & 07777) != 0) {
-      return false;
-    }
-    bool flushed = ::fsync(fd_) == 0;
-    bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!flushed || !closed || std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-    temp_.clear();
-    return true;
-  }
-
- private:
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-};
+  return true;
+}
 
 // ---- Reading ------------------------------------------------------------------
 
@@ -313,24 +258,27 @@ int SaveProject(platform::Platform& platform, platform::Owner owner, const std::
     }
   }
 
-  ReplacementFile file(path);
-  if (!file.IsOpen()) return fail(kCreateFailed);
+  // The project takes the name (of the file a link names) only when
+  // complete, with the replaced file's permissions; a crash leaves nothing.
+  ReplacementFile file;
+  if (!file.Open(path)) return fail(kCreateFailed);
 
   int last = static_cast<int>(std::min<std::size_t>(list.size(), INT32_MAX)) - 1;
   settings.selectedRow = list.empty() ? 0 : std::clamp(selectedRow, 0, last);
   SettingsBytes head = EncodeSettings(settings);
   std::array<std::uint8_t, 4> count{};
   PutLittleEndian(count.data(), 4, static_cast<std::uint32_t>(list.size()));
-  bool written = file.Write(head.data(), head.size()) && file.Write(count.data(), count.size());
+  bool written =
+      WriteAll(file.fd(), head.data(), head.size()) && WriteAll(file.fd(), count.data(), count.size());
 
   for (std::size_t i = 0; written && i < list.size(); ++i) {
     const image::RasterImage& row = list[i];
     RowRecord record = EncodeRow(row, folder, static_cast<std::uint32_t>(row.children.size()));
-    written = file.Write(record.data(), record.size());
+    written = WriteAll(file.fd(), record.data(), record.size());
     // Frames of frames are not part of the format: each frame says it has none.
     for (std::size_t c = 0; written && c < row.children.size(); ++c) {
       RowRecord child = EncodeRow(row.children[c], folder, 0);
-      written = file.Write(child.data(), child.size());
+      written = WriteAll(file.fd(), child.data(), child.size());
     }
   }
   if (!written || !file.Commit()) return fail(kWriteFailed);

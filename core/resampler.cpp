@@ -2,7 +2,6 @@
 #include "core/resampler.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,10 +9,10 @@
 #include <new>
 #include <utility>
 
-#include "core/job_record.h"
 #include "base/pixel_math.h"
+#include "core/job_record.h"
 #include "image/output_tiff.h"
-#include "image/save_picture.h"
+#include "image/row_reader.h"
 #include "platform/messages.h"
 
 namespace vexa::core {
@@ -181,36 +180,152 @@ int ResampleInMemory(const ResampleJob& job, RasterImage& picture, bool vertical
   return 0;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// A TIFF read forward by rows, whatever its name: the streamed picture of a
+// job has none of its own (it is reached through /proc), so the reader is
+// chosen here rather than from an extension. Pixels come as packed colours
+// through a one-row picture, by the same rules as every other read.
+class TiffRows {
+ public:
+  bool Open(const std::string& path) {
+    std::string error;
+    reader_ = image::OpenRowReader(image::FileType::kTiff, path, error);
+    if (!reader_ || reader_->width() < 1 || reader_->height() < 1) return false;
+    std::vector<PackedColour> palette;
+    for (std::uint32_t rgb : reader_->palette()) {
+      palette.push_back(image::PackRgb(static_cast<std::uint8_t>(rgb >> 16),
+                                       static_cast<std::uint8_t>(rgb >> 8),
+                                       static_cast<std::uint8_t>(rgb)));
+    }
+    const int bits = reader_->bitsPerPixel();
+    if (palette.empty() ? row_.Create(reader_->width(), 1, bits) != 0
+                        : row_.Create(reader_->width(), 1, bits, palette) != 0) {
+      return false;
+    }
+    row_.isCmyk = reader_->isCmyk();
+    row_.Lock();
+    return true;
+  }
+  std::int32_t width() const { return reader_->width(); }
+  std::int32_t height() const { return reader_->height(); }
+  bool isCmyk() const { return reader_->isCmyk(); }
+  /// Reads top-down row `y`; rows go strictly forward.
+  bool Read(std::int32_t y) { return reader_->ReadRow(y, row_.rows()); }
+  PackedColour Pixel(std::int32_t x) const { return row_.PixelAt(x, 0); }
+
+ private:
+  std::unique_ptr<image::RowReader> reader_;
+  RasterImage row_;
+};
+
+int DeepBits(const TiffRows& source) {
+  return source.isCmyk() ? 32 : 24;
 }
 
 // Reads the TIFF at `path` whole into `picture`, top row first, as the
-// program's own pictures are kept.
-int ReadBackTopDown(const ResampleJob& job, const std::string& path, RasterImage& picture) {
-  RasterImage source;
-  source.fileName = path;
-  if (source.OpenStream(job.plugins) != 0) {
-    ReportCannotRead(job, path);
+// program's own pictures are kept. Messages call it `name`.
+int ReadBackTopDown(const ResampleJob& job, const std::string& path, const std::string& name,
+                    RasterImage& picture) {
+  TiffRows source;
+  if (!source.Open(path)) {
+    ReportCannotRead(job, name);
     return 1;
   }
-  if (picture.Create(source.width, source.height, DeepBits(source)) != 0) {
+  if (picture.Create(source.width(), source.height(), DeepBits(source)) != 0) {
     picture.FreeBuffers();
     ReportNoMemory(job);
     return 1;
   }
-  picture.fileName = path;
+  picture.fileName = name;
   picture.Lock();
-  for (std::int32_t y = 0; y < source.height; ++y) {
-    if (source.AdvanceToRow(y) != 0) {
+  for (std::int32_t y = 0; y < source.height(); ++y) {
+    if (!source.Read(y)) {
       picture.FreeBuffers();
-      ReportCannotRead(job, path);
+      ReportCannotRead(job, name);
       return 1;
     }
-    for (std::int32_t x = 0; x < source.width; ++x) picture.SetPixel(x, y, source.PixelInRow(x));
+    for (std::int32_t x = 0; x < source.width(); ++x) picture.SetPixel(x, y, source.Pixel(x));
   }
   picture.Unlock();
+  return 0;
+}
+
+// The streaming member; messages call the source `sourceName`.
+int ResampleFile(const ResampleJob& job, const std::string& sourcePath,
+                 const std::string& sourceName, const std::string& destination) {
+  const ProcessSettings& s = job.settings;
+  const JobGeometry& g = job.geometry;
+  const ResampleSizes sizes = ComputeResampleSizes(s, g);
+  if (!sizes.valid) {
+    ReportNoMemory(job);
+    return 1;
+  }
+  const std::int32_t wf = sizes.finalWidth, hf = sizes.finalHeight;
+
+  TiffRows source;
+  if (!source.Open(sourcePath)) {
+    ReportCannotRead(job, sourceName);
+    return 1;
+  }
+  const std::int32_t ws = source.width(), hs = source.height();
+  // The writer's row is the one allocation the writer would report as a file
+  // failure; a row that cannot exist is a matter of memory, so it is tried first.
+  TwoPasses passes;
+  if (!image::PixelBlock::Allocate(wf, 1, DeepBits(source)) ||
+      !passes.Prepare(ws, sizes.intermediateWidth, wf)) {
+    ReportNoMemory(job);
+    return 1;
+  }
+
+  image::OutputFormat format;
+  format.bits = DeepBits(source);
+  format.width = wf;
+  format.height = hf;
+  const image::Resolutions ppi =
+      image::ResolveResolutions(-g.imageCount, -g.imageCount, true, s.resamplePpi, s.metricUnits,
+                                s.boost, s.lineScreen, s.lineScreenY);
+  format.xResolution = ppi.x;
+  format.yResolution = ppi.y;
+  format.record = image::ComposeRecord(
+      JobRecord(s, g, image::RecordVariant::kFinalResampledDirect, g.imageCount));
+  format.compression = !s.noCompression;
+
+  // The output takes the destination's name only when complete; until then,
+  // and after any failure, whatever stood there before stays.
+  image::OutputTiff output;
+  if (output.Open(destination, format) != 0) {
+    ReportCannotWrite(job, destination, output.lastError());
+    return 1;
+  }
+
+  auto progress = job.platform.OpenProgress(job.owner, kResampleProgressLayout);
+  if (progress) progress->SetRange(kResampleBar, 0, hf);
+  std::int32_t previous = -1;
+  for (std::int32_t y = 0; y < hf; ++y) {
+    job.platform.Pump();
+    if (progress) progress->SetPosition(kResampleBar, y);
+    const std::int32_t row = ScaleIndex(y, hs, hf);
+    if (row != previous) {
+      // The output row still holds the previous final row when the source repeats.
+      previous = row;
+      if (!source.Read(row)) {
+        ReportCannotRead(job, sourceName);
+        return 1;  // the writer drops what it wrote
+      }
+      for (std::int32_t x = 0; x < ws; ++x)
+        passes.source[static_cast<std::size_t>(x)] = source.Pixel(x);
+      passes.Run();
+      for (std::int32_t x = 0; x < wf; ++x)
+        output.SetPixel(x, passes.result[static_cast<std::size_t>(x)]);
+    }
+    if (output.WriteRow() != 0) {
+      ReportCannotWrite(job, destination, output.lastError());
+      return 1;
+    }
+  }
+  if (output.Close() != 0) {
+    ReportCannotWrite(job, destination, output.lastError());
+    return 1;
+  }
   return 0;
 }
 
@@ -296,94 +411,9 @@ int ResampleInMemoryHorizontal(const ResampleJob& job, RasterImage& picture) {
   return ResampleInMemory(job, picture, false);
 }
 
-int ResampleFileVertical(const ResampleJob& job, const std::string& path,
-                         const std::string& temporaryFolder) {
-  const ProcessSettings& s = job.settings;
-  const JobGeometry& g = job.geometry;
-  const ResampleSizes sizes = ComputeResampleSizes(s, g);
-  if (!sizes.valid) {
-    ReportNoMemory(job);
-    return 1;
-  }
-  const std::int32_t wf = sizes.finalWidth, hf = sizes.finalHeight;
-
-  RasterImage source;
-  source.fileName = path;
-  if (source.OpenStream(job.plugins) != 0) {
-    ReportCannotRead(job, path);
-    return 1;
-  }
-  const std::int32_t ws = source.width, hs = source.height;
-  // The writer's row is the one allocation the writer would report as a file
-  // failure; a row that cannot exist is a matter of memory, so it is tried first.
-  TwoPasses passes;
-  if (!image::PixelBlock::Allocate(wf, 1, DeepBits(source)) ||
-      !passes.Prepare(ws, sizes.intermediateWidth, wf)) {
-    ReportNoMemory(job);
-    return 1;
-  }
-
-  image::OutputFormat format;
-  format.bits = DeepBits(source);
-  format.width = wf;
-  format.height = hf;
-  const image::Resolutions ppi =
-      image::ResolveResolutions(-g.imageCount, -g.imageCount, true, s.resamplePpi, s.metricUnits,
-                                s.boost, s.lineScreen, s.lineScreenY);
-  format.xResolution = ppi.x;
-  format.yResolution = ppi.y;
-  format.record = image::ComposeRecord(
-      JobRecord(s, g, image::RecordVariant::kFinalResampledDirect, g.imageCount));
-  format.compression = !s.noCompression;
-
-  std::string folder = temporaryFolder.empty() ? FolderOf(path) : temporaryFolder;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  const std::string temporary = image::TemporaryName(folder);
-  image::OutputTiff output;
-  if (output.Open(temporary, format) != 0) {
-    ReportCannotWrite(job, temporary, output.lastError());
-    return 1;
-  }
-
-  auto progress = job.platform.OpenProgress(job.owner, kResampleProgressLayout);
-  if (progress) progress->SetRange(kResampleBar, 0, hf);
-  std::int32_t previous = -1;
-  for (std::int32_t y = 0; y < hf; ++y) {
-    job.platform.Pump();
-    if (progress) progress->SetPosition(kResampleBar, y);
-    const std::int32_t row = ScaleIndex(y, hs, hf);
-    if (row != previous) {
-      // The output row still holds the previous final row when the source repeats.
-      previous = row;
-      if (source.AdvanceToRow(row) != 0) {
-        ReportCannotRead(job, path);
-        return 1;  // the writer removes what it wrote
-      }
-      for (std::int32_t x = 0; x < ws; ++x)
-        passes.source[static_cast<std::size_t>(x)] = source.PixelInRow(x);
-      passes.Run();
-      for (std::int32_t x = 0; x < wf; ++x)
-        output.SetPixel(x, passes.result[static_cast<std::size_t>(x)]);
-    }
-    if (output.WriteRow() != 0) {
-      ReportCannotWrite(job, temporary, output.lastError());
-      return 1;
-    }
-  }
-  if (output.Close() != 0) {
-    ReportCannotWrite(job, temporary, output.lastError());
-    return 1;
-  }
-  source.FreeBuffers();
-  // One rename replaces the original: there is never a moment without a
-  // complete picture under its name.
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(temporary.c_str());
-    ReportCannotWrite(job, path, why);
-    return 1;
-  }
-  return 0;
+int ResampleFileVertical(const ResampleJob& job, const std::string& source,
+                         const std::string& destination) {
+  return ResampleFile(job, source, source, destination);
 }
 
 ResampleOutcome ResampleAfterInMemoryJob(const ResampleJob& job, RasterImage& picture) {
@@ -393,13 +423,16 @@ ResampleOutcome ResampleAfterInMemoryJob(const ResampleJob& job, RasterImage& pi
 }
 
 StreamedResampleResult ResampleAfterStreamingJob(const ResampleJob& job, RasterImage& picture,
-                                                 const std::string& path) {
+                                                 const std::string& streamed,
+                                                 const std::string& destination) {
   StreamedResampleResult result;
   if (job.settings.verticalInterlace) {
-    if (ResampleFileVertical(job, path) == 0) result.outcome = ResampleOutcome::kResampled;
+    if (ResampleFile(job, streamed, destination, destination) == 0) {
+      result.outcome = ResampleOutcome::kResampled;
+    }
     return result;
   }
-  if (ReadBackTopDown(job, path, picture) != 0) return result;
+  if (ReadBackTopDown(job, streamed, destination, picture) != 0) return result;
   if (ResampleInMemoryHorizontal(job, picture) != 0) {
     picture.FreeBuffers();
     return result;

@@ -95,28 +95,30 @@ int ResampleInMemoryVertical(const ResampleJob& job, image::RasterImage& picture
 /// Horizontal interlace, in memory: the same with rows and columns exchanged.
 int ResampleInMemoryHorizontal(const ResampleJob& job, image::RasterImage& picture);
 
-/// Vertical interlace, file to file: the TIFF at `path` is read row by row
-/// and replaced by its resampled form, written (with the record "FINAL: …
-/// SEP=0 RESAMPLE=" and the target resolution in pixels per inch) under
-/// image::TemporaryName(folder) and renamed over `path` only when every row
-/// is on disk. `temporaryFolder` empty means the folder of `path`, the only
-/// place from which the final rename cannot cross file systems. Holds one
-/// source, one intermediate and one final row. Failures: "Could not allocate
-/// memory for the output image!" (memory, impossible size), "Error processing
-/// file: %s!" (reading `path`), "Unable to create output image %s!" (writing
-/// or renaming); on any of them `path` is untouched and no file is left over.
-int ResampleFileVertical(const ResampleJob& job, const std::string& path,
-                         const std::string& temporaryFolder = {});
+/// Vertical interlace, file to file: the TIFF at `source` is read row by row
+/// and its resampled form (with the record "FINAL: … SEP=0 RESAMPLE=" and
+/// the target resolution in pixels per inch) is written to `destination`,
+/// which receives it only once every row is on disk; `source` may be
+/// `destination`. Holds one source, one intermediate and one final row.
+/// Failures: "Could not allocate memory for the output image!" (memory,
+/// impossible size), "Error processing file: %s!" (reading `source`),
+/// "Unable to create output image %s!" with the cause (writing
+/// `destination`); on any of them `destination` is untouched and no file is
+/// left over.
+int ResampleFileVertical(const ResampleJob& job, const std::string& source,
+                         const std::string& destination);
 
 // ---- What the job driver calls.
 
 /// Whether a resampling took place.
 enum class ResampleOutcome {
   kResampled,
-  /// A failure was reported; the picture (or file) is still the unresampled
-  /// one and the job finishes with it, so its record and resolutions must be
-  /// those of a job without resampling.
+  /// A failure was reported; the picture is still the unresampled one and the
+  /// job finishes with it, so its record and resolutions must be those of a
+  /// job without resampling.
   kKeptUnresampled,
+  /// A failure was reported and nothing was written: the job ends there.
+  kFailed,
 };
 
 /// After an in-memory job: the in-memory member of the job's direction on
@@ -125,19 +127,22 @@ ResampleOutcome ResampleAfterInMemoryJob(const ResampleJob& job, image::RasterIm
 
 /// The result of resampling after a streaming job.
 struct StreamedResampleResult {
-  ResampleOutcome outcome = ResampleOutcome::kKeptUnresampled;
-  /// The driver's finish mode: 1, the file at `path` is the result; 2, the
-  /// resampled `picture` must be saved again under `path` with a new record.
+  ResampleOutcome outcome = ResampleOutcome::kFailed;
+  /// The driver's finish mode: 1, `destination` holds the result; 2, the
+  /// resampled `picture` must be saved under `destination` with a new record.
   int finishMode = 1;
 };
 
-/// After a streaming job that wrote `path`. Vertical interlace: the file is
-/// resampled in place (mode 1). Horizontal: the file is read back top-down
-/// into `picture` and resampled in memory (mode 2); when that fails, the
-/// picture's pixels are freed and the file as written stays the result
-/// (mode 1), so an unresampled picture is never saved under a RESAMPLE record.
+/// After a streaming job that wrote its picture to `streamed` (a file that
+/// is only a step: the driver keeps it without a name, so that the output
+/// name only ever receives the resampled file). Vertical interlace: the
+/// streamed file is resampled into `destination` (mode 1). Horizontal: it is
+/// read back top-down into `picture` (named `destination`) and resampled in
+/// memory (mode 2). Messages name `destination`. A failure is reported and
+/// gives kFailed with `destination` untouched and `picture` empty.
 StreamedResampleResult ResampleAfterStreamingJob(const ResampleJob& job,
                                                  image::RasterImage& picture,
-                                                 const std::string& path);
+                                                 const std::string& streamed,
+                                                 const std::string& destination);
 
 }  // namespace vexa::core

@@ -39,7 +39,8 @@ class TiffRowSink : public RowSink {
 
 }  // namespace
 
-int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath) {
+int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath,
+                    ReplacementFile* scratch) {
   const ProcessSettings& s = job.settings;
   if (s.colourSeparations) return InterlaceSeparationsToFiles(job, path, writtenPath);
   const JobGeometry& g = job.geometry;
@@ -67,7 +68,7 @@ int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::strin
   }
   TiffRowSink sink(output, job);
   if (InterlaceStreaming(job, sink) != 0) return 1;  // the writer removes its temporary file
-  if (output.Close() != 0) {
+  if ((scratch ? output.CloseInto(*scratch) : output.Close()) != 0) {
     TiffRowSink::Report(job, output);
     return 1;
   }

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "base/replacement_file.h"
 #include "image/process_record.h"
 #include "image/raster_image.h"
 #include "platform/messages.h"
@@ -54,45 +54,6 @@ class FileDescriptor {
 
  private:
   int fd_ = -1;
-};
-
-// The copy the edit is made on; removed unless it replaced the original.
-class TemporaryFile {
- public:
-  ~TemporaryFile() {
-    fd_.Reset();
-    if (!name_.empty()) ::unlink(name_.c_str());
-  }
-  bool Create(const std::string& beside) {
-    static std::mt19937_64 random{std::random_device{}()};
-    const std::size_t slash = beside.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : beside.substr(0, slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      char unique[32];
-      std::snprintf(unique, sizeof unique, ".vexa-%012llx.tmp",
-                    static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-      const std::string name = folder + unique;
-      const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        fd_.Reset(fd);
-        name_ = name;
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
-  }
-  FileDescriptor& fd() { return fd_; }
-  /// Renames the copy over `target`; afterwards nothing is removed.
-  bool ReplaceTarget(const std::string& target) {
-    if (::rename(name_.c_str(), target.c_str()) != 0) return false;
-    name_.clear();
-    return true;
-  }
-
- private:
-  FileDescriptor fd_;
-  std::string name_;
 };
 
 bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
@@ -338,15 +299,13 @@ int RewriteAdjustedFile(platform::Platform& platform, platform::Owner owner,
     return 1;
   };
 
-  // The copy must land beside the file itself, not beside a link to it, or
-  // the rename would replace the link.
-  char* resolved = ::realpath(source.path.c_str(), nullptr);
-  if (!resolved) return openError(WithReason(source.path));
-  const std::string target = resolved;
-  std::free(resolved);
-
-  // Opened for writing although only the copy is written: a file the user
-  // may not change is refused, as it always was.
+  // The edit is made on a copy that takes the file's place (the file a link
+  // points at, never the link) with the file's permissions, and only once
+  // complete and on the disk. What is not a regular file, or may not be
+  // changed, is refused here.
+  ReplacementFile copy;
+  if (!copy.Open(source.path)) return openError(source.path + " (" + copy.error() + ")");
+  const std::string& target = copy.target();
   FileDescriptor original(::open(target.c_str(), O_RDWR | O_CLOEXEC));
   if (!original) return openError(WithReason(source.path));
   struct stat status {};
@@ -377,30 +336,15 @@ int RewriteAdjustedFile(platform::Platform& platform, platform::Owner owner,
   PutLe32(&yBytes[0], y->numerator);
   PutLe32(&yBytes[4], y->denominator);
 
-  TemporaryFile copy;
-  errno = 0;
-  if (!copy.Create(target)) return openError(WithReason(source.path));
-  const int fd = copy.fd().get();
+  const int fd = copy.fd();
   errno = 0;
   const bool written = CopyContents(original.get(), fd, size) &&
                        WriteAt(fd, plan.xResolutionAt, xBytes.data(), xBytes.size()) &&
                        WriteAt(fd, plan.yResolutionAt, yBytes.data(), yBytes.size()) &&
                        WriteAt(fd, plan.artistAt, field.data(), field.size());
   if (!written) return openError(WithReason(source.path));
-  // The copy takes over the file's owner where allowed (only root may give a
-  // file away) and then its permissions, which a change of owner may clear.
-  if (::fchown(fd, status.st_uid, status.st_gid) != 0) {
-    // Not ours to give away: the copy keeps our owner, as a new file would.
-  }
-  if (::fchmod(fd, status.st_mode & 07777) != 0 || ::fsync(fd) != 0 || !copy.fd().Close()) {
-    return openError(WithReason(source.path));
-  }
   original.Reset();
-  if (!copy.ReplaceTarget(target)) return openError(WithReason(source.path));
-  const std::size_t slash = target.rfind('/');
-  FileDescriptor folder(::open(slash == 0 ? "/" : target.substr(0, slash).c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder) ::fsync(folder.get());  // best effort: the rename itself is done
+  if (!copy.Commit()) return openError(source.path + " (" + copy.error() + ")");
   return 0;
 }
 

@@ -1,77 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/output_tiff.h"
 
-#include <fcntl.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <random>
 #include <utility>
 
 namespace vexa::image {
 namespace {
 
 constexpr double kCmPerInch = 2.54;
-
-int KeepMessage(TIFF*, void* userData, const char* module, const char* format, va_list args) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
-  auto* sink = static_cast<std::string*>(userData);
-  *sink = module && *module ? std::string(module) + ": " + text : std::string(text);
-  return 1;  // handled: libtiff's default handler would print to stderr
-}
-
-int IgnoreMessage(TIFF*, void*, const char*, const char*, va_list) {
-  return 1;
-}
-
-struct OptionsFree {
-  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
-};
-
-std::string SystemError(const std::string& what) {
-  return what + ": " + std::strerror(errno);
-}
-
-// The folder of `path` as a prefix to put a file name after ("" for the
-// current folder), so the temporary file lands on the destination's file
-// system and the final rename cannot cross devices.
-std::string FolderPrefix(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Creates a new file beside `destination` that nobody else can be using.
-int CreateTemporary(const std::string& destination, std::string& name) {
-  static std::mt19937_64 random{std::random_device{}()};
-  const std::string folder = FolderPrefix(destination);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char unique[32];
-    std::snprintf(unique, sizeof unique, ".vexa-%012llx.tmp",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    name = folder + unique;
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Makes the rename itself durable; a folder that cannot be synced (some file
-// systems refuse) leaves the file written, so this is best effort.
-void SyncFolder(const std::string& path) {
-  std::string folder = FolderPrefix(path);
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 double Resolve(double argument, bool resampleOutput, double resamplePpi, bool metricUnits,
                int boost, double lineScreen) {
@@ -110,14 +51,8 @@ OutputTiff::~OutputTiff() {
 }
 
 void OutputTiff::Abandon() {
-  if (tif_) {
-    TIFFClose(tif_);
-    tif_ = nullptr;
-  }
-  if (!temporaryName_.empty()) {
-    ::unlink(temporaryName_.c_str());
-    temporaryName_.clear();
-  }
+  stream_.Abandon();
+  file_.Abandon();
   image_.FreeBuffers();
   scanline_.clear();
   scanline_.shrink_to_fit();
@@ -155,7 +90,6 @@ int OutputTiff::Open(const std::string& name, const OutputFormat& format) {
   Abandon();
   image_.Release();
   lastError_.clear();
-  libtiffMessage_.clear();
   image_.fileName = name;
   image_.currentRow = 0;
 
@@ -182,22 +116,18 @@ int OutputTiff::Open(const std::string& name, const OutputFormat& format) {
   image_.Lock();
   scanline_.assign(image_.rowStride() + 1024, 0);
 
-  int fd = CreateTemporary(name, temporaryName_);
-  if (fd < 0) {
-    std::string error = SystemError("cannot create a file beside " + name);
-    temporaryName_.clear();
+  if (!file_.Open(name)) {
+    std::string error = "cannot write " + file_.error();
+    Abandon();
     return Fail(error);
   }
-  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-  if (options) {
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepMessage, &libtiffMessage_);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreMessage, nullptr);
-  }
+  const std::string software = SoftwareText();
+  const bool bigTiff = NeedsBigTiff(
+      static_cast<std::uint64_t>(format.width), static_cast<std::uint64_t>(format.height), bits,
+      format.compression, RowsPerStrip(format.width, bits), format.record.size() + software.size());
   // libtiff names the file in its messages: the destination means something to a person.
-  tif_ = TIFFFdOpenExt(fd, name.c_str(), "w", options.get());
-  if (!tif_) {
-    ::close(fd);  // libtiff owns the descriptor only once the open succeeded
-    std::string error = "TIFFOpen failed for " + name + ": " + libtiffMessage_;
+  if (!stream_.Open(file_.fd(), name, bigTiff)) {
+    std::string error = stream_.Describe("TIFFOpen failed for " + name);
     Abandon();
     return Fail(error);
   }
@@ -209,7 +139,12 @@ int OutputTiff::Open(const std::string& name, const OutputFormat& format) {
   return 0;
 }
 
+bool OutputTiff::isBigTiff() const {
+  return stream_.tif() && TIFFIsBigTIFF(stream_.tif());
+}
+
 int OutputTiff::SetTags(const OutputFormat& format) {
+  TIFF* const tif = stream_.tif();
   const int bits = format.bits;
   const std::uint16_t bitsPerSample = static_cast<std::uint16_t>(bits > 8 ? 8 : bits);
   const std::uint16_t samples = bits == 24 ? 3 : bits == 32 ? 4 : 1;
@@ -228,33 +163,33 @@ int OutputTiff::SetTags(const OutputFormat& format) {
   };
   const Step steps[] = {
       {"ImageWidth",
-       TIFFSetField(tif_, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(format.width))},
+       TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(format.width))},
       {"ImageLength",
-       TIFFSetField(tif_, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(format.height))},
-      {"BitsPerSample", TIFFSetField(tif_, TIFFTAG_BITSPERSAMPLE, bitsPerSample)},
-      {"Orientation", TIFFSetField(tif_, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)},
-      {"Compression", TIFFSetField(tif_, TIFFTAG_COMPRESSION,
+       TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(format.height))},
+      {"BitsPerSample", TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsPerSample)},
+      {"Orientation", TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)},
+      {"Compression", TIFFSetField(tif, TIFFTAG_COMPRESSION,
                                    format.compression ? COMPRESSION_LZW : COMPRESSION_NONE)},
-      {"Photometric", TIFFSetField(tif_, TIFFTAG_PHOTOMETRIC, photometric)},
-      {"SamplesPerPixel", TIFFSetField(tif_, TIFFTAG_SAMPLESPERPIXEL, samples)},
-      {"RowsPerStrip", TIFFSetField(tif_, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(format.width, bits))},
-      {"PlanarConfig", TIFFSetField(tif_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)},
-      {"XResolution", TIFFSetField(tif_, TIFFTAG_XRESOLUTION, format.xResolution)},
-      {"YResolution", TIFFSetField(tif_, TIFFTAG_YRESOLUTION, format.yResolution)},
-      {"Software", TIFFSetField(tif_, TIFFTAG_SOFTWARE, software.c_str())},
-      {"Artist", TIFFSetField(tif_, TIFFTAG_ARTIST, format.record.c_str())},
+      {"Photometric", TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric)},
+      {"SamplesPerPixel", TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples)},
+      {"RowsPerStrip", TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, RowsPerStrip(format.width, bits))},
+      {"PlanarConfig", TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)},
+      {"XResolution", TIFFSetField(tif, TIFFTAG_XRESOLUTION, format.xResolution)},
+      {"YResolution", TIFFSetField(tif, TIFFTAG_YRESOLUTION, format.yResolution)},
+      {"Software", TIFFSetField(tif, TIFFTAG_SOFTWARE, software.c_str())},
+      {"Artist", TIFFSetField(tif, TIFFTAG_ARTIST, format.record.c_str())},
   };
   for (const Step& step : steps) {
     if (!step.ok) {
-      lastError_ = std::string("TIFFSetField ") + step.name + " failed: " + libtiffMessage_;
+      lastError_ = stream_.Describe(std::string("TIFFSetField ") + step.name + " failed");
       return 1;
     }
   }
 
   if (bits == 32 && format.rgbAlpha) {
     const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-    if (!TIFFSetField(tif_, TIFFTAG_EXTRASAMPLES, 1, extra)) {
-      lastError_ = "TIFFSetField ExtraSamples failed: " + libtiffMessage_;
+    if (!TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra)) {
+      lastError_ = stream_.Describe("TIFFSetField ExtraSamples failed");
       return 1;
     }
   }
@@ -273,8 +208,8 @@ int OutputTiff::SetTags(const OutputFormat& format) {
         blue[i] = static_cast<std::uint16_t>(((c >> 16) & 0xFF) * 257);
       }
     }
-    if (!TIFFSetField(tif_, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data())) {
-      lastError_ = "TIFFSetField ColorMap failed: " + libtiffMessage_;
+    if (!TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data())) {
+      lastError_ = stream_.Describe("TIFFSetField ColorMap failed");
       return 1;
     }
   }
@@ -282,7 +217,7 @@ int OutputTiff::SetTags(const OutputFormat& format) {
 }
 
 int OutputTiff::WriteRow() {
-  if (!tif_) return Fail("no output is open");
+  if (!isOpen()) return Fail("no output is open");
   const int row = image_.currentRow;
   if (row >= image_.height) {
     return Fail("row " + std::to_string(row) + " is beyond the height " +
@@ -301,44 +236,47 @@ int OutputTiff::WriteRow() {
     std::uint8_t* p = line;
     for (int x = 0; x < image_.width; ++x, p += size) std::swap(p[0], p[2]);
   }
-  libtiffMessage_.clear();
-  if (TIFFWriteScanline(tif_, line, static_cast<std::uint32_t>(row), 0) < 0) {
-    return Fail("TIFFWriteScanline failed at row " + std::to_string(row) + ": " + libtiffMessage_);
+  if (TIFFWriteScanline(stream_.tif(), line, static_cast<std::uint32_t>(row), 0) < 0) {
+    return Fail(stream_.Describe("TIFFWriteScanline failed at row " + std::to_string(row) + " of " +
+                                 image_.fileName));
   }
   ++image_.currentRow;
   return 0;
 }
 
-int OutputTiff::Close() {
-  if (!tif_) return Fail("no output is open");
+int OutputTiff::Finish() {
+  if (!isOpen()) return Fail("no output is open");
   if (!failed() && image_.currentRow != image_.height) {
     Fail("only " + std::to_string(image_.currentRow) + " of " + std::to_string(image_.height) +
          " rows were written");
   }
-  if (!failed()) {
-    libtiffMessage_.clear();
-    if (!TIFFFlush(tif_)) {
-      Fail("TIFFFlush failed for " + image_.fileName + ": " + libtiffMessage_);
-    } else if (::fsync(TIFFFileno(tif_)) != 0) {
-      Fail(SystemError("fsync failed for " + image_.fileName));
-    }
+  // The last strip and the directory go out here: a full disk may show now.
+  if (!failed() && !stream_.Close()) {
+    Fail(stream_.Describe("cannot finish " + image_.fileName));
   }
   if (failed()) {
     Abandon();
     return 1;
   }
-  TIFFClose(tif_);
-  tif_ = nullptr;
-  if (::rename(temporaryName_.c_str(), image_.fileName.c_str()) != 0) {
-    std::string error = SystemError("cannot rename the output to " + image_.fileName);
-    Abandon();
-    return Fail(error);
-  }
-  temporaryName_.clear();
-  SyncFolder(image_.fileName);
   image_.FreeBuffers();
   scanline_.clear();
   scanline_.shrink_to_fit();
+  return 0;
+}
+
+int OutputTiff::Close() {
+  if (Finish() != 0) return 1;
+  if (!file_.Commit()) {
+    std::string error = "cannot write " + file_.error();
+    Abandon();
+    return Fail(error);
+  }
+  return 0;
+}
+
+int OutputTiff::CloseInto(ReplacementFile& scratch) {
+  if (Finish() != 0) return 1;
+  scratch = std::move(file_);
   return 0;
 }
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/replacement_file.h"
 #include "image/packed_colour.h"
 #include "image/raster_image.h"
+#include "image/tiff/tiff_output_stream.h"
 #include "platform/platform.h"
-
-typedef struct tiff TIFF;
 
 namespace vexa::image {
 
@@ -60,11 +60,12 @@ Resolutions ResolveResolutions(double xArgument, double yArgument, bool resample
 /// about 8 KB, a multiple of 8 rows, at least 8.
 std::uint32_t RowsPerStrip(std::int64_t width, int bits);
 
-/// A TIFF file written row by row, strictly in order. The rows go to a
-/// temporary file beside the destination, which replaces the destination only
-/// when every row was written and the data reached the disk; a writer that is
-/// destroyed or closed early removes it, so a half-written picture never
-/// stands under the destination's name.
+/// A TIFF file written row by row, strictly in order. The rows go to a new
+/// file without a name beside the destination (ReplacementFile), which takes
+/// the destination's place only when every row was written and the data
+/// reached the disk; a writer that is destroyed, closed early or killed
+/// leaves nothing, so a half-written picture never stands under the
+/// destination's name. A picture that could pass 4 GiB is written as BigTIFF.
 class OutputTiff {
  public:
   OutputTiff();
@@ -74,8 +75,10 @@ class OutputTiff {
   OutputTiff& operator=(const OutputTiff&) = delete;
 
   /// Opens `name` for writing. Result 0; 1 with failed() set when the format
-  /// is not writable, memory or the temporary file cannot be had, or libtiff
-  /// refuses a tag (lastError() says which). Nothing is reported to a person.
+  /// is not writable, `name` is not a regular file (or a link to one) that
+  /// may be replaced, memory or the new file cannot be had, or libtiff
+  /// refuses a tag (lastError() says which, and why). Nothing is reported to
+  /// a person.
   int Open(const std::string& name, const OutputFormat& format);
   /// The same; an empty `name` asks for one with the save dialog (filter
   /// 106, extension "tif", overwrite prompt). Cancel: result 1, failed() clear.
@@ -100,32 +103,41 @@ class OutputTiff {
   /// that order too.
   void TakeRowsRedFirst() { rowsRedFirst_ = true; }
 
-  /// Finishes the file: flushed, synced, closed and renamed over the
-  /// destination. Result 0 only when all height rows were written without a
-  /// failure; otherwise 1 with failed() set and the temporary file removed.
-  /// Closing a writer that is not open returns 1.
+  /// Finishes the file: flushed, synced and put in the destination's place.
+  /// Result 0 only when all height rows were written without a failure;
+  /// otherwise 1 with failed() set, the new data gone and the destination as
+  /// it was. Closing a writer that is not open returns 1.
   int Close();
+  /// Finishes the file like Close() but leaves it without a name: it goes to
+  /// `scratch`, from which it can be read (ReadPath()) and which drops it when
+  /// it is dropped. For a picture that is only a step towards the file that
+  /// will take the destination's name.
+  int CloseInto(ReplacementFile& scratch);
 
-  bool isOpen() const { return tif_ != nullptr; }
+  bool isOpen() const { return stream_.tif() != nullptr; }
+  /// Whether the open file is a BigTIFF (chosen by its size).
+  bool isBigTiff() const;
   bool failed() const { return image_.failed != 0; }
   /// The next row to be written (0-based); the count of rows written so far.
   int currentRow() const { return image_.currentRow; }
   /// The destination path (empty until a name is known).
   const std::string& fileName() const { return image_.fileName; }
-  /// What went wrong last, naming the call and libtiff's own text.
+  /// What went wrong last, naming the call, libtiff's own text and the
+  /// system's reason ("No space left on device").
   const std::string& lastError() const { return lastError_; }
 
  private:
   int Fail(std::string message);
   int SetTags(const OutputFormat& format);
-  /// Closes the handle and removes the temporary file.
+  /// Everything written out; 0, or 1 with failed() set and the file dropped.
+  int Finish();
+  /// Ends the handle and drops the new file.
   void Abandon();
 
   RasterImage image_;
   std::vector<std::uint8_t> scanline_;
-  TIFF* tif_ = nullptr;
-  std::string temporaryName_;
-  std::string libtiffMessage_;  ///< written by libtiff's handler for this handle
+  ReplacementFile file_;
+  TiffOutputStream stream_;
   std::string lastError_;
   bool rowsRedFirst_ = false;
 };

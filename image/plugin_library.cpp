@@ -23,6 +23,8 @@ PluginLibrary::PluginLibrary(void* handle) : handle_(handle) {
   readGraphicFile_ = reinterpret_cast<ReadGraphicFileFn>(::dlsym(handle_, "ReadGraphicFile"));
   freeBlock_ = reinterpret_cast<FreeBlockFn>(::dlsym(handle_, "FreeBlock"));
   writeTiffFile_ = reinterpret_cast<WriteTIFFFileFn>(::dlsym(handle_, "WriteTIFFFile"));
+  writeTiffFileError_ =
+      reinterpret_cast<WriteTIFFFileErrorFn>(::dlsym(handle_, "WriteTIFFFileError"));
 }
 
 PluginLibrary::~PluginLibrary() { ::dlclose(handle_); }

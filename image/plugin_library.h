@@ -24,6 +24,8 @@ class PluginLibrary {
   ReadGraphicFileFn readGraphicFile() const { return readGraphicFile_; }
   FreeBlockFn freeBlock() const { return freeBlock_; }
   WriteTIFFFileFn writeTiffFile() const { return writeTiffFile_; }
+  /// Why the last WriteTIFFFile failed; nullptr when the library cannot say.
+  WriteTIFFFileErrorFn writeTiffFileError() const { return writeTiffFileError_; }
 
  private:
   explicit PluginLibrary(void* handle);
@@ -32,6 +34,7 @@ class PluginLibrary {
   ReadGraphicFileFn readGraphicFile_ = nullptr;
   FreeBlockFn freeBlock_ = nullptr;
   WriteTIFFFileFn writeTiffFile_ = nullptr;
+  WriteTIFFFileErrorFn writeTiffFileError_ = nullptr;
 };
 
 }  // namespace vexa::image

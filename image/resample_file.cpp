@@ -79,9 +79,12 @@ int ResampleFile(platform::Platform& platform, FormatPlugins& plugins, platform:
   format.rgbAlpha = depth == 32 && !source.isCmyk;
 
   OutputTiff output;
+  // The name, and why it could not be written ("No space left on device").
   const auto createError = [&] {
+    std::string what = output.fileName();
+    if (!output.lastError().empty()) what += " (" + output.lastError() + ")";
     platform::ShowMessage(platform, owner, kResampleCreateErrorId, kResampleCreateCaptionId,
-                          platform::kErrorOk, output.fileName());
+                          platform::kErrorOk, what);
     return 1;
   };
   if (output.OpenWithDialog(platform, owner, format) != 0) {

@@ -78,7 +78,12 @@ int WriteWhole(FormatPlugins& plugins, RasterImage& picture, const std::string& 
   std::uint16_t written = library->writeTiffFile()(name.c_str(), picture.block().data(), resolution,
                                                    resolution, settings.compression ? 0u : 1u,
                                                    software.c_str(), request.record.c_str());
-  if (written == 0) return Failed(picture, request, "WriteTIFFFile failed for " + name);
+  if (written == 0) {
+    const char* why = library->writeTiffFileError() ? library->writeTiffFileError()() : nullptr;
+    return Failed(picture, request,
+                  why && *why ? "WriteTIFFFile failed: " + std::string(why)
+                              : "WriteTIFFFile failed for " + name);
+  }
   return 0;
 }
 
@@ -182,10 +187,6 @@ std::vector<std::string> SeparationNames(const std::string& name, bool cmyk) {
     names.push_back(name.substr(0, at) + suffix + name.substr(at));
   }
   return names;
-}
-
-std::string TemporaryName(const std::string& folder) {
-  return folder + "!@#$%^()##.TIF";
 }
 
 }  // namespace vexa::image

@@ -71,8 +71,4 @@ std::optional<std::string> AskPictureName(platform::Platform& platform, platform
 /// name without one gets the suffix at its end.
 std::vector<std::string> SeparationNames(const std::string& name, bool cmyk);
 
-/// The intermediate file of the resampled direct engine: `folder` (ending in
-/// "/") with "!@#$%^()##.TIF" appended.
-std::string TemporaryName(const std::string& folder);
-
 }  // namespace vexa::image

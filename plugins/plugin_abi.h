@@ -52,6 +52,10 @@ typedef uint16_t (*WriteTIFFFileFn)(const char* path, const void* packedBitmap,
                                     double xResolution, double yResolution,
                                     uint32_t compressionOff, const char* software,
                                     const char* artist);
+/* Optional, beside WriteTIFFFile: why the last WriteTIFFFile failed ("cannot
+ * write out.tif: No space left on device"); "" after a success. The text
+ * stays valid until the next WriteTIFFFile; callers save from one thread. */
+typedef const char* (*WriteTIFFFileErrorFn)(void);
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libtiff-tools libimage-exiftool-perl imagemagick poppler-utils fonts-dejavu-core
+  desktop-file-utils
 )
 
 missing=()

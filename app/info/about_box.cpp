@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/info/about_box.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/main_window/product_mode.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
+#include "app/ui/program_icon.h"
 #include "resources/text_services.h"
 
 namespace vexa::app {
@@ -23,10 +22,7 @@ constexpr int kVersionText = 182;  // "%s Version %s"
 }  // namespace
 
 AboutBox::AboutBox(const QString& displayName, QWidget* parent) : dialog_(parent) {
-  QString error;
-  std::unique_ptr<QWidget> root = LoadLayout(kAboutLayout, &dialog_, &error);
-  if (!root) qFatal("%s", qPrintable(error));
-  root_ = root.release();
+  root_ = LoadLayoutOrStandIn(kAboutLayout, &dialog_).release();
   auto* box = new QVBoxLayout(&dialog_);
   box->addWidget(root_);
 
@@ -37,11 +33,9 @@ AboutBox::AboutBox(const QString& displayName, QWidget* parent) : dialog_(parent
       QString::fromStdString(resources::FormatText(kNoticeText, name, kProgramVersion));
   Control<QLabel>(root_, kVersionLine)->setText(version);
   if (auto* icon = root_->findChild<QLabel*>(QStringLiteral("iconLabel"))) {
-    const QIcon programIcon = QApplication::windowIcon().isNull()
-                                  ? dialog_.style()->standardIcon(QStyle::SP_DesktopIcon)
-                                  : QApplication::windowIcon();
-    icon->setPixmap(programIcon.pixmap(48, 48));
+    icon->setPixmap(ProgramIcon().pixmap(48, 48));
   }
+  dialog_.setWindowIcon(ProgramIcon());
   QObject::connect(Control<QPushButton>(root_, kOkId), &QPushButton::clicked, &dialog_,
                    &QDialog::accept);
 }

@@ -70,10 +70,7 @@ class InfoView : public QWidget {
 FileInfoDialog::FileInfoDialog(image::FormatPlugins& plugins, const std::string& fileName,
                                QWidget* parent)
     : plugins_(plugins), dialog_(parent) {
-  QString error;
-  std::unique_ptr<QWidget> root = LoadLayout(kFileInfoLayout, &dialog_, &error);
-  if (!root) qFatal("%s", qPrintable(error));
-  root_ = root.release();
+  root_ = LoadLayoutOrStandIn(kFileInfoLayout, &dialog_).release();
   auto* box = new QVBoxLayout(&dialog_);
   box->addWidget(root_);
   dialog_.setWindowTitle(root_->windowTitle());

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -37,8 +38,24 @@ void MainFrame::dropEvent(QDropEvent* event) {
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {
-  if (hooks_.closing) hooks_.closing();
+  if (hooks_.closing && !hooks_.closing()) {
+    event->ignore();
+    return;
+  }
   event->accept();
+}
+
+void MainFrame::keyPressEvent(QKeyEvent* event) {
+  // The list and the buttons pass Return on (no dialog default button
+  // exists in a main window), so it arrives here from any control.
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      hooks_.returnPressed) {
+    hooks_.returnPressed();
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 }  // namespace vexa::app

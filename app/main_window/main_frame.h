@@ -16,7 +16,9 @@ class MainFrame : public QMainWindow {
   struct Hooks {
     std::function<void()> firstPaint;  ///< once per run, after the first paint
     std::function<void(const std::vector<std::string>&)> filesDropped;
-    std::function<void()> closing;  ///< the window is closing for good
+    /// The window is asked to close; false keeps it open.
+    std::function<bool()> closing;
+    std::function<void()> returnPressed;  ///< Return or Enter that no control took
   };
 
   explicit MainFrame(Hooks hooks);
@@ -26,6 +28,7 @@ class MainFrame : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   Hooks hooks_;

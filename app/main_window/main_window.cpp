@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/calculator/process_calculator_dialog.h"
@@ -25,6 +26,7 @@
 #include "app/utilities/resample_file_dialog.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
+#include "app/ui/program_icon.h"
 #include "platform/qt/qt_platform.h"
 
 namespace vexa::app {
@@ -62,18 +64,28 @@ MainWindow::MainWindow(core::OptionsState& options, std::string programFolder,
                std::move(settingsFolder)),
       projectToOpen_(std::move(projectToOpen)) {
   MainFrame::Hooks hooks;
-  hooks.firstPaint = [this] { FirstPaint(); };
+  hooks.firstPaint = [this] { Perform(While::kDialog, [this] { FirstPaint(); }); };
   hooks.filesDropped = [this](const std::vector<std::string>& paths) {
-    list_->Drop(paths, [this](const std::string& path) { project_->OpenPath(path); });
+    Perform(While::kDialog, [this, &paths] {
+      list_->Drop(paths, [this](const std::string& path) { project_->OpenPath(path); });
+    });
   };
-  hooks.closing = [this] { Close(); };
+  hooks.closing = [this] {
+    // The job's Cancel is the way out of a job; the window closes after it.
+    if (busy_) return false;
+    Close();
+    return true;
+  };
+  hooks.returnPressed = [this] {
+    auto* process = Control<QPushButton>(root_, kOkId);
+    if (process->isEnabled() && !process->isHidden()) process->click();
+  };
   frame_ = std::make_unique<MainFrame>(std::move(hooks));
+  frame_->setWindowIcon(ProgramIcon());
   session_.owner = platform::Owner{static_cast<QWidget*>(frame_.get())};
 
-  QString error;
-  std::unique_ptr<QWidget> root = LoadLayout(kMainWindowLayout, frame_.get(), &error);
-  if (!root) qFatal("%s", qPrintable(error));
-  root_ = root.release();  // the frame owns it from here
+  // The frame owns the layout from here.
+  root_ = LoadLayoutOrStandIn(kMainWindowLayout, frame_.get()).release();
   frame_->setCentralWidget(root_);
 
   list_ = std::make_unique<ListController>(session_, root_, [this] { UpdateMenus(); });
@@ -111,40 +123,75 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::ConnectButtons() {
-  auto on = [this](int id, auto action) {
-    QObject::connect(Control<QPushButton>(root_, id), &QPushButton::clicked, frame_.get(), action);
+  auto on = [this](int id, While kind, std::function<void()> action) {
+    QObject::connect(Control<QPushButton>(root_, id), &QPushButton::clicked, frame_.get(),
+                     [this, kind, action = std::move(action)] { Perform(kind, action); });
   };
-  on(kAdd, [this] { list_->Add(); });
-  on(kDelete, [this] { list_->Delete(); });
-  on(kUp, [this] { list_->Up(); });
-  on(kDown, [this] { list_->Down(); });
-  on(kDuplicate, [this] { list_->Duplicate(); });
-  on(kSort, [this] { list_->Sort(); });
-  on(kInvert, [this] { list_->Invert(); });
-  on(kClearAll, [this] { list_->ClearAll(); });
-  on(kNewImage, [this] { list_->NewImage(); });
-  on(kInsertAnim, [this] { list_->InsertAnim(); });
-  on(kFileInfo, [this] { ShowFileInfo(); });
-  on(kOkId, [this] {
+  on(kAdd, While::kDialog, [this] { list_->Add(); });
+  on(kDelete, While::kDialog, [this] { list_->Delete(); });
+  on(kUp, While::kDialog, [this] { list_->Up(); });
+  on(kDown, While::kDialog, [this] { list_->Down(); });
+  on(kDuplicate, While::kDialog, [this] { list_->Duplicate(); });
+  on(kSort, While::kDialog, [this] { list_->Sort(); });
+  on(kInvert, While::kDialog, [this] { list_->Invert(); });
+  on(kClearAll, While::kDialog, [this] { list_->ClearAll(); });
+  on(kNewImage, While::kDialog, [this] { list_->NewImage(); });
+  on(kInsertAnim, While::kDialog, [this] { list_->InsertAnim(); });
+  on(kFileInfo, While::kDialog, [this] { ShowFileInfo(); });
+  on(kOkId, While::kJob, [this] {
     job_->Process(list_->Selected());
     // "&Save Project" in the Process Setup window may have added a project.
     menu_->SetRecent(session_.recent);
   });
-  on(kSave, [this] { job_->SaveResult(); });
-  on(kPrint, [this] { job_->Print(); });
-  on(kOptions, [this] { ShowOptions(); });
-  on(kCancelId, [this] { frame_->close(); });
-  on(kAboutButton, [this] {
+  on(kSave, While::kJob, [this] { job_->SaveResult(); });
+  on(kPrint, While::kJob, [this] { job_->Print(); });
+  on(kOptions, While::kDialog, [this] { ShowOptions(); });
+  // Closing asks the frame, which refuses while a command runs.
+  QObject::connect(Control<QPushButton>(root_, kCancelId), &QPushButton::clicked, frame_.get(),
+                   [this] { frame_->close(); });
+  on(kAboutButton, While::kDialog, [this] {
     ShowAbout();
     frame_->setFocus();
   });
   // The Barrier button (1054) only marks a barrier mode; Transparency (1114)
   // waits for the layer dialog and stays disabled (see ListController).
   QObject::connect(Control<QListWidget>(root_, kList), &QListWidget::itemDoubleClicked,
-                   frame_.get(), [this] { ShowFileInfo(); });
+                   frame_.get(), [this] { Perform(While::kDialog, [this] { ShowFileInfo(); }); });
+}
+
+void MainWindow::Perform(While kind, const std::function<void()>& action) {
+  if (busy_) return;
+  busy_ = true;
+  // The frame itself stays enabled: it owns the job's progress window, whose
+  // Cancel must keep working.
+  std::vector<QPointer<QWidget>> disabled;
+  if (kind == While::kJob) {
+    for (QWidget* widget : {root_, static_cast<QWidget*>(frame_->menuBar())}) {
+      if (!widget->isEnabled()) continue;
+      widget->setEnabled(false);
+      disabled.emplace_back(widget);
+    }
+  }
+  struct Restore {
+    MainWindow& window;
+    std::vector<QPointer<QWidget>>& widgets;
+    ~Restore() {
+      for (const QPointer<QWidget>& widget : widgets) {
+        if (widget) widget->setEnabled(true);
+      }
+      window.busy_ = false;
+    }
+  } restore{*this, disabled};
+  action();
 }
 
 void MainWindow::Command(int command) {
+  const bool job = command == kCmdPrintFile || command == kCmdAdjustFile ||
+                   command == kCmdResampleFile || command == kCmdLineScreenTest;
+  Perform(job ? While::kJob : While::kDialog, [this, command] { RunCommand(command); });
+}
+
+void MainWindow::RunCommand(int command) {
   if (command >= core::RecentProjects::kFirstCommand &&
       command < core::RecentProjects::kFirstCommand +
                     static_cast<int>(core::RecentProjects::kMaxEntries)) {

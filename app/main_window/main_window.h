@@ -5,6 +5,7 @@
 // (settings and recent projects saved when it closes).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,7 +53,14 @@ class MainWindow {
   int Run();
 
   /// Runs a menu command (the ids of menu 141 and the recent projects).
+  /// Refused while another command runs.
   void Command(int command);
+
+  /// Whether a command is running. Meanwhile the window takes no other
+  /// command: a job pumps events so its progress window's Cancel works, and
+  /// the buttons, menus, list, drops and closing must not reach the list or
+  /// the settings the job is reading. The job's own windows stay usable.
+  bool busy() const { return busy_; }
 
   /// The top-level window, its loaded layout 102 and the menu items (tests
   /// drive the controls by id).
@@ -67,6 +75,7 @@ class MainWindow {
              platform::Platform* platform);
 
   void ConnectButtons();
+  void RunCommand(int command);
   void RebuildMenus();
   void AfterProjectOpened();
   void SwitchMode(std::uint16_t mode);
@@ -80,6 +89,15 @@ class MainWindow {
   void FirstPaint();
   void Close();
 
+  /// How a command treats the window while it runs.
+  enum class While {
+    kDialog,  ///< modal windows keep the person away; other commands are refused
+    kJob,     ///< it pumps events: the list, buttons and menus are also disabled
+  };
+  /// Runs `action` as the one command of the moment; does nothing while
+  /// another runs.
+  void Perform(While kind, const std::function<void()>& action);
+
   std::unique_ptr<platform::QtPlatform> ownedPlatform_;
   Session session_;
   std::optional<std::string> projectToOpen_;
@@ -91,6 +109,7 @@ class MainWindow {
   std::unique_ptr<ProjectController> project_;
   QEventLoop* loop_ = nullptr;  // while Run() waits
   bool closed_ = false;
+  bool busy_ = false;
 };
 
 }  // namespace vexa::app

@@ -78,10 +78,7 @@ OptionsDialog::OptionsDialog(core::OptionsState& options, platform::Platform& pl
                              QWidget* parent, bool barrier)
     : options_(options), platform_(platform), barrier_(barrier), dialog_(parent) {
   const int layoutId = barrier ? kBarrierOptionsLayout : kOptionsLayout;
-  QString error;
-  std::unique_ptr<QWidget> root = LoadLayout(layoutId, &dialog_, &error);
-  if (!root) qFatal("%s", qPrintable(error));
-  root_ = root.release();  // the dialog owns it from here
+  root_ = LoadLayoutOrStandIn(layoutId, &dialog_).release();  // the dialog owns it from here
   auto* box = new QVBoxLayout(&dialog_);
   box->addWidget(root_);
   dialog_.setWindowTitle(root_->windowTitle());

@@ -9,10 +9,8 @@
 namespace vexa::app {
 
 QWidget* EmbedLayout(QDialog& dialog, int layoutId) {
-  QString error;
-  std::unique_ptr<QWidget> root = LoadLayout(layoutId, &dialog, &error);
-  if (!root) qFatal("%s", qPrintable(error));
-  QWidget* widget = root.release();  // the dialog owns it from here
+  // The dialog owns the layout from here.
+  QWidget* widget = LoadLayoutOrStandIn(layoutId, &dialog).release();
   auto* box = new QVBoxLayout(&dialog);
   box->addWidget(widget);
   dialog.setWindowTitle(widget->windowTitle());

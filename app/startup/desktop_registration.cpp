@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include "app/ui/program_icon.h"
+
 namespace vexa::app {
 namespace {
 
@@ -127,15 +129,11 @@ std::string MimePackage() {
          type(k3dProjectMimeType, "Vexa 3D project", "*.v3d") + "</mime-info>\n";
 }
 
-// A lens sheet seen from the side over interlaced strips: the program's mark.
-constexpr char kAppIconSvg[] =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
-  <rect x="4" y="4" width="56" height="56" rx="8" fill="#1f2a5a"/>
-  <g fill="#e84a5f"><rect x="10" y="24" width="4" height="30"/><rect x="22" y="24" width="4" height="30"/><rect x="34" y="24" width="4" height="30"/><rect x="46" y="24" width="4" height="30"/></g>
-  <g fill="#4ac0e8"><rect x="14" y="24" width="4" height="30"/><rect x="26" y="24" width="4" height="30"/><rect x="38" y="24" width="4" height="30"/><rect x="50" y="24" width="4" height="30"/></g>
-  <path d="M10 24 a6 8 0 0 1 12 0 a6 8 0 0 1 12 0 a6 8 0 0 1 12 0 a6 8 0 0 1 12 0" fill="none" stroke="#ffffff" stroke-width="2.5"/>
-</svg>
-)";
+// The program's mark, as compiled into the program.
+QByteArray AppIconSvg() {
+  QFile file(QString::fromLatin1(kProgramIconSvg));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 std::string ProjectIconSvg(const char* label) {
   return std::string(
@@ -235,7 +233,9 @@ std::string DesktopEntry(std::string_view programPath) {
   std::string entry =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Version=1.5\n"
+      // The entry format's version: 1.4 is the newest that Debian 12's
+      // desktop-file-validate knows, and it rejects any newer one.
+      "Version=1.4\n"
       "Name=SuperVexa!3D\n"
       "GenericName=Lenticular Interlacer\n"
       "Comment=Interlace pictures for lenticular and parallax barrier prints\n"
@@ -298,7 +298,11 @@ RegistrationOutcome RegisterFileTypes(const RegistrationPaths& paths,
   const std::string entry = DesktopEntry(programPath);
   // The types first, so the entry's MimeType names types the desktop knows.
   WriteFile(Join(paths, kMimePackage), MimePackage());
-  WriteFile(Join(paths, kAppIcon), kAppIconSvg);
+  const QByteArray appIcon = AppIconSvg();
+  if (!appIcon.isEmpty()) {
+    WriteFile(Join(paths, kAppIcon),
+              std::string_view(appIcon.constData(), static_cast<std::size_t>(appIcon.size())));
+  }
   WriteFile(Join(paths, kProjectIcon), ProjectIconSvg("2D"));
   WriteFile(Join(paths, k3dProjectIcon), ProjectIconSvg("3D"));
   WriteFile(DesktopEntryPath(paths), entry);

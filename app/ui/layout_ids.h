@@ -5,7 +5,10 @@
 // fail at run time fails the build's tests instead.
 #pragma once
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/progress_layouts.h"
 
 namespace vexa::app {
 
@@ -42,13 +45,12 @@ struct RequiredControls {
   std::vector<int> controlIds;
 };
 
-/// Every layout whose controls the code asks for, with those controls. A layout
-/// listed here must be shipped; add a row with each new dialog.
+/// Every dialog layout whose controls the code asks for, with those controls. A
+/// layout listed here must be shipped; add a row with each new dialog. The
+/// progress windows the engines open are listed in platform/progress_layouts.h.
 inline const std::vector<RequiredControls>& RequiredLayoutControls() {
   // clang-format off
   static const std::vector<RequiredControls> table = {
-      {kProgressLayout, {kTotalBarId, kProgressTextId, kInputBarId, kCancelId}},
-      {kStreamProgressLayout, {kTotalBarId, kCancelId}},
       // The main window: list, buttons (Process is 1, Exit is 2).
       {kMainLayout,
        {1000, 1001, 1002, 1003, 1004, 1102, 1052, 1053, 1005, 1007, kOkId, 1042, 1041, 1197,
@@ -70,13 +72,11 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
       // The job's questions: the aspect choice and the enhancement level.
       {kAspectChoiceLayout, {1210, 1211, 1212, 1213, kCancelId}},
       {kEnhancementLayout, {1215, 1216, kOkId, kCancelId}},
-      // Printing: Print File, the Pitch Test and the two windows shown meanwhile.
+      // Printing: Print File and the Pitch Test.
       {kPrintFileLayout, {1187, 1188, 1189, 1015, 1013, 1035, 1037, 1038, 1190, 1191, 1192, 1193,
                           1002, kOkId, kCancelId}},
       {kPitchTestLayout, {1137, 1141, 1138, 1139, 1140, 1142, 1146, 1109, 1148, 1150, 1174, 1156,
                           1157, 1158, 1114, 1159, kOkId, kCancelId}},
-      {kPrinterStatusLayout, {kCancelId}},
-      {kGeneratingFileLayout, {1151, kCancelId}},
       // Process Setup, and the Process Calculator with its barrier variant.
       {kProcessSetupLayout,
        {1000, 1001, 1002, 1039, 1037, 1038, 1006, 1107, 1177, 1176, 1175, 1114, 1120, 1008, 1004,
@@ -95,6 +95,24 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
   };
   // clang-format on
   return table;
+}
+
+/// Every control id the code may ask of layout `layoutId`: its dialog row,
+/// or for a progress window its bars, text lines and Cancel.
+inline std::vector<int> ControlsRequiredOf(int layoutId) {
+  std::vector<int> ids;
+  for (const RequiredControls& row : RequiredLayoutControls()) {
+    if (row.layoutId != layoutId) continue;
+    ids.insert(ids.end(), row.controlIds.begin(), row.controlIds.end());
+  }
+  if (const platform::ProgressLayout* progress = platform::FindProgressLayout(layoutId)) {
+    ids.insert(ids.end(), progress->bars.begin(), progress->bars.end());
+    ids.insert(ids.end(), progress->texts.begin(), progress->texts.end());
+    ids.push_back(platform::kProgressCancelId);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
 
 }  // namespace vexa::app

@@ -4,6 +4,8 @@
 // the code keeps asking for the same ids.
 #pragma once
 
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
@@ -25,18 +27,33 @@ T* FindControl(QWidget* root, int id) {
   return root ? root->findChild<T*>(ControlName(id)) : nullptr;
 }
 
-/// As FindControl, but a missing control ends the program with a message that
-/// names the layout and the id: a layout that lacks a control the code relies
-/// on is a packaging fault, not something to work around at run time.
+/// The concrete widget that stands in for a missing control of type T.
+template <class T>
+struct StandInFor {
+  using type = T;
+};
+template <>
+struct StandInFor<QAbstractButton> {
+  using type = QPushButton;
+};
+
+/// As FindControl, but never null. A layout that lacks a control the code
+/// relies on is a programming or packaging fault that the layout tests catch;
+/// should one reach a person anyway, it is reported (once per window and
+/// control, naming the layout and the id) and a hidden control of the asked
+/// type, parented to `root`, takes its place, so the work goes on.
 template <class T>
 T* RequireControl(QWidget* root, int id) {
-  T* control = FindControl<T>(root, id);
-  if (!control) {
-    const int layoutId = root ? root->property(kLayoutIdProperty).toInt() : 0;
-    qFatal("Layout %d has no control c%d of type %s", layoutId, id,
-           T::staticMetaObject.className());
-  }
-  return control;
+  if (T* control = FindControl<T>(root, id)) return control;
+  const int layoutId = root ? root->property(kLayoutIdProperty).toInt() : 0;
+  qCritical("Layout %d has no control c%d of type %s; a hidden stand-in takes its place", layoutId,
+            id, T::staticMetaObject.className());
+  auto* standIn = new typename StandInFor<T>::type(root);
+  // Named like the control it replaces, so the next request finds it and
+  // the report is not repeated.
+  standIn->setObjectName(ControlName(id));
+  standIn->hide();
+  return standIn;
 }
 
 }  // namespace vexa::platform

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/progress_layouts.h"
 #include "platform/qt/control_lookup.h"
 #include "platform/qt_print/qt_print_document.h"
 #include "resources/text_services.h"
@@ -132,8 +133,8 @@ class QtProgressWindow : public ProgressWindow {
     if (root) {
       window_ = root.release();
     } else {
-      // No layout with this id: a plain window that grows a bar or a text
-      // line for each id the engine addresses.
+      // No layout with this id: a plain window with the bars and text lines
+      // the engines address in it, which grows any other one asked for.
       window_ = new QDialog;
       window_->setWindowTitle(QStringLiteral("Progress"));
       window_->setProperty(kLayoutIdProperty, layoutId);
@@ -142,6 +143,12 @@ class QtProgressWindow : public ProgressWindow {
       cancel->setObjectName(ControlName(kCancelId));
       plainLayout_->addWidget(cancel, 0, Qt::AlignRight);
       window_->setMinimumWidth(320);
+      if (const ProgressLayout* known = FindProgressLayout(layoutId)) {
+        window_->setWindowTitle(
+            QString::fromUtf8(known->title.data(), static_cast<qsizetype>(known->title.size())));
+        for (int id : known->texts) AddPlain<QLabel>(id);
+        for (int id : known->bars) AddPlain<QProgressBar>(id);
+      }
     }
     if (owner && layoutId == kPrinterStatusLayout) {
       // The printing disables its owner, and with it every window the owner

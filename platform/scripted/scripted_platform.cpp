@@ -1,29 +1,65 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/scripted/scripted_platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/progress_layouts.h"
+
 namespace vexa::platform {
+namespace {
+
+// A progress window or control that the real windows lack would be a fault
+// the person meets in the middle of a job; the test that reaches it stops
+// here, naming what was asked for.
+[[noreturn]] void RefuseProgress(int layoutId, const char* what, int controlId) {
+  if (controlId == 0) {
+    std::fprintf(stderr, "Progress layout %d is not in platform/progress_layouts.cpp\n", layoutId);
+  } else {
+    std::fprintf(stderr,
+                 "Progress layout %d has no %s c%d (platform/progress_layouts.cpp lists "
+                 "what each window holds)\n",
+                 layoutId, what, controlId);
+  }
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace
 
 class ScriptedProgressWindow : public ProgressWindow {
  public:
   ScriptedProgressWindow(ScriptedPlatform& platform, int layoutId)
       : platform_(platform), layoutId_(layoutId) {
+    if (!FindProgressLayout(layoutId)) RefuseProgress(layoutId, "", 0);
     platform_.progress_.push_back({ProgressEvent::Kind::kOpen, layoutId_, 0, 0, 0, {}});
   }
   ~ScriptedProgressWindow() override {
     platform_.progress_.push_back({ProgressEvent::Kind::kClose, layoutId_, 0, 0, 0, {}});
   }
   void SetRange(int barId, int low, int high) override {
+    RequireBar(barId);
     platform_.progress_.push_back({ProgressEvent::Kind::kRange, layoutId_, barId, low, high, {}});
   }
   void SetPosition(int barId, int position) override {
+    RequireBar(barId);
     platform_.progress_.push_back({ProgressEvent::Kind::kPosition, layoutId_, barId, position, 0, {}});
   }
   void SetText(int controlId, std::string_view text) override {
+    if (!ProgressLayoutHas(layoutId_, controlId, ProgressControl::kText)) {
+      RefuseProgress(layoutId_, "text line", controlId);
+    }
     platform_.progress_.push_back(
         {ProgressEvent::Kind::kText, layoutId_, controlId, 0, 0, std::string(text)});
   }
 
  private:
+  void RequireBar(int barId) const {
+    if (!ProgressLayoutHas(layoutId_, barId, ProgressControl::kBar)) {
+      RefuseProgress(layoutId_, "bar", barId);
+    }
+  }
+
   ScriptedPlatform& platform_;
   int layoutId_;
 };

@@ -82,6 +82,10 @@ class ScriptedPlatform : public Platform {
   std::optional<std::vector<std::string>> AskOpenFileNames(Owner owner,
                                                            const FileRequest& request) override;
   std::optional<std::uint32_t> ChooseColour(Owner owner, ColourRequest& request) override;
+  /// A window of platform/progress_layouts.h that records every call into
+  /// progress(). A layout that table lacks, or a bar or text line its row
+  /// does not list, ends the test program with a message naming both: the
+  /// real window would not have it.
   std::unique_ptr<ProgressWindow> OpenProgress(Owner owner, int layoutId) override;
   void Pump() override;
   /// Cancelled, or nothing queued, answers kCancel.

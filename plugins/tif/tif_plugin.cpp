@@ -2,6 +2,7 @@
 // ixtif32: TIFF input through the shared row reader, and the whole-picture
 // TIFF writer the program saves its results with.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -62,6 +63,17 @@ extern "C" __attribute__((visibility("default"))) void* ReadGraphicFile(const ch
   }
 }
 
+namespace {
+// The reason of the last failed WriteTIFFFile. Not thread-local: dynamic TLS
+// in a library that may be unloaded again trips up leak checkers, and the
+// program saves from one thread.
+char lastWriteError[1024];
+
+void KeepWriteError(const char* text) {
+  std::snprintf(lastWriteError, sizeof lastWriteError, "%s", text);
+}
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) uint16_t WriteTIFFFile(
     const char* path, const void* packedBitmap, double xResolution, double yResolution,
     uint32_t compressionOff, const char* software, const char* artist) {
@@ -74,10 +86,16 @@ extern "C" __attribute__((visibility("default"))) uint16_t WriteTIFFFile(
     options.software = software;
     options.artist = artist;
     std::string error;
-    return WriteTiffPicture(path, static_cast<const std::uint8_t*>(packedBitmap), options, error)
-               ? 1
-               : 0;
+    const bool written =
+        WriteTiffPicture(path, static_cast<const std::uint8_t*>(packedBitmap), options, error);
+    KeepWriteError(written ? "" : error.c_str());
+    return written ? 1 : 0;
   } catch (...) {
+    KeepWriteError("out of memory");
     return 0;
   }
+}
+
+extern "C" __attribute__((visibility("default"))) const char* WriteTIFFFileError(void) {
+  return lastWriteError;
 }

@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/tif/tiff_writer.h"
 
-#include <fcntl.h>
 #include <tiffio.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "base/replacement_file.h"
+#include "image/tiff/tiff_output_stream.h"
 #include "plugins/plugin_abi.h"
 
 namespace vexa::plugins {
@@ -43,9 +38,9 @@ bool ParseBitmap(const std::uint8_t* block, Bitmap& bitmap, std::string& error) 
   auto height = static_cast<std::int32_t>(Get32(block + kDibOffsetHeight));
   int bits = Get16(block + kDibOffsetBitCount);
   std::uint32_t colours = Get32(block + kDibOffsetColoursUsed);
-  if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
-    return (error = "picture size out of range", false);
-  }
+  // Any positive size the header can state; the file becomes a BigTIFF when
+  // the classic format's 4 GiB are not enough.
+  if (width <= 0 || height <= 0) return (error = "picture size out of range", false);
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
     return (error = "unsupported bit count " + std::to_string(bits), false);
   }
@@ -71,86 +66,6 @@ bool IsGreyRamp(const std::vector<std::uint32_t>& palette, int bits) {
   }
   return true;
 }
-
-int CaptureError(TIFF*, void* user, const char* module, const char* format, va_list args) {
-  auto* text = static_cast<std::string*>(user);
-  if (text->empty()) {
-    char message[512];
-    std::vsnprintf(message, sizeof message, format, args);
-    *text = module ? std::string(module) + ": " + message : std::string(message);
-  }
-  return 1;  // handled: nothing goes to stderr
-}
-
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) {
-  return 1;
-}
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  /// Closes now, reporting the result (a deferred write error shows up here).
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// The temporary file beside the target; removed unless committed.
-class TemporaryFile {
- public:
-  ~TemporaryFile() {
-    if (!name_.empty() && !committed_) ::unlink(name_.c_str());
-  }
-  /// Creates a new file next to `target` and returns its descriptor; -1 when
-  /// the folder refuses it.
-  int Create(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    std::string::size_type slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = folder + "." + base + "." + std::to_string(::getpid()) + "." +
-                         std::to_string(counter++) + ".tmp";
-      // 0666 under the umask: the finished file gets the permissions a newly
-      // created file would.
-      int created = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (created >= 0) {
-        name_ = name;
-        return created;
-      }
-      if (errno != EEXIST) return -1;
-    }
-    return -1;
-  }
-  const std::string& name() const { return name_; }
-  bool CommitAs(const std::string& target) {
-    if (::rename(name_.c_str(), target.c_str()) != 0) return false;
-    committed_ = true;
-    return true;
-  }
-
- private:
-  std::string name_;
-  bool committed_ = false;
-};
-
-struct TiffClose {
-  void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-struct OptionsFree {
-  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
 
 bool SetTags(TIFF* tif, const Bitmap& bitmap, const TiffWriteOptions& options) {
   const int bits = bitmap.bits;
@@ -200,7 +115,8 @@ bool SetTags(TIFF* tif, const Bitmap& bitmap, const TiffWriteOptions& options) {
          TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
 }
 
-bool WriteRows(TIFF* tif, const Bitmap& bitmap, std::string& error) {
+bool WriteRows(TIFF* tif, const Bitmap& bitmap, const image::TiffOutputStream& stream,
+               std::string& error) {
   const std::size_t lineBytes = (std::size_t{bitmap.width} * bitmap.bits + 7) / 8;
   std::vector<std::uint8_t> line(lineBytes);
   const std::size_t pixelBytes = bitmap.bits == 24 ? 3 : bitmap.bits == 32 ? 4 : 0;
@@ -212,7 +128,7 @@ bool WriteRows(TIFF* tif, const Bitmap& bitmap, std::string& error) {
       std::swap(line[i], line[i + 2]);
     }
     if (TIFFWriteScanline(tif, line.data(), row, 0) < 0) {
-      error = "TIFFWriteScanline failed at row " + std::to_string(row);
+      error = stream.Describe("TIFFWriteScanline failed at row " + std::to_string(row));
       return false;
     }
   }
@@ -236,44 +152,26 @@ bool WriteTiffPicture(const char* path, const std::uint8_t* block, const TiffWri
   Bitmap bitmap;
   if (!ParseBitmap(block, bitmap, error)) return false;
 
-  const std::string target(path);
-  TemporaryFile temporary;
-  UniqueFd fd(temporary.Create(target));
-  if (fd.get() < 0) {
-    return (error = "cannot create a file beside " + target + ": " + std::strerror(errno), false);
+  // The file is written without a name and takes `path`'s place only when
+  // complete: `path` never holds a partial picture, and a writer that dies
+  // leaves nothing behind.
+  ReplacementFile file;
+  if (!file.Open(path)) return (error = "cannot write " + file.error(), false);
+  const std::uint32_t rowsPerStrip = TiffRowsPerStrip(bitmap.width, bitmap.bits);
+  const std::uint64_t textBytes = (options.software ? std::strlen(options.software) : 0) +
+                                  (options.artist ? std::strlen(options.artist) : 0);
+  const bool bigTiff = image::NeedsBigTiff(bitmap.width, bitmap.height, bitmap.bits,
+                                           options.compress, rowsPerStrip, textBytes);
+  image::TiffOutputStream stream;
+  TIFF* tif = stream.Open(file.fd(), path, bigTiff);
+  if (!tif) return (error = stream.Describe("TIFFOpen failed for " + std::string(path)), false);
+  if (!SetTags(tif, bitmap, options)) {
+    return (error = stream.Describe("cannot set the tags of " + std::string(path)), false);
   }
-  // libtiff closes the descriptor it is given; ours stays open for fsync.
-  int tiffFd = ::dup(fd.get());
-  if (tiffFd < 0) return (error = "dup failed", false);
-  std::string libraryError;
-  std::unique_ptr<TIFFOpenOptions, OptionsFree> openOptions(TIFFOpenOptionsAlloc());
-  if (!openOptions) {
-    ::close(tiffFd);
-    return (error = "out of memory", false);
-  }
-  TIFFOpenOptionsSetErrorHandlerExtR(openOptions.get(), CaptureError, &libraryError);
-  TIFFOpenOptionsSetWarningHandlerExtR(openOptions.get(), IgnoreWarning, nullptr);
-  std::unique_ptr<TIFF, TiffClose> tif(
-      TIFFFdOpenExt(tiffFd, temporary.name().c_str(), "w", openOptions.get()));
-  if (!tif) {
-    ::close(tiffFd);
-    return (error = "TIFFFdOpen failed: " + libraryError, false);
-  }
-  auto withLibrary = [&libraryError](std::string text) {
-    return libraryError.empty() ? text : text + ": " + libraryError;
-  };
-  if (!SetTags(tif.get(), bitmap, options))
-    return (error = withLibrary("cannot set the tags"), false);
-  if (!WriteRows(tif.get(), bitmap, error)) return (error = withLibrary(error), false);
-  if (!TIFFFlush(tif.get())) return (error = withLibrary("TIFFFlush failed"), false);
-  tif.reset();
-  if (!libraryError.empty()) return (error = libraryError, false);
-  if (::fsync(fd.get()) != 0 || !fd.Close()) {
-    return (error = std::string("writing failed: ") + std::strerror(errno), false);
-  }
-  if (!temporary.CommitAs(target)) {
-    return (error = "cannot rename over " + target + ": " + std::strerror(errno), false);
-  }
+  if (!WriteRows(tif, bitmap, stream, error)) return false;
+  if (!stream.Close())
+    return (error = stream.Describe("cannot finish " + std::string(path)), false);
+  if (!file.Commit()) return (error = "cannot write " + file.error(), false);
   return true;
 }
 

@@ -26,10 +26,13 @@ std::uint32_t TiffRowsPerStrip(std::uint32_t width, int bits);
 /// ones as CMYK (InkSet 1); 1- and 8-bit pictures whose palette is the
 /// black-to-white ramp (or, for 1 bit, white then black) are written as grey
 /// without a ColorMap, any other palette as a ColorMap of byte × 257 so that
-/// it reads back exactly. The file is written beside `path` under a temporary
-/// name and renamed over `path` only once every row, the directory and the
-/// flush to disk have succeeded; on failure the temporary file is removed,
-/// `path` is left as it was, `error` says why and false is returned.
+/// it reads back exactly. A picture that could pass 4 GiB goes out as
+/// BigTIFF. The file is written without a name (ReplacementFile) and takes
+/// the place of `path` (of the file it links to) only once every row, the
+/// directory and the flush to disk have succeeded; on failure `path` is left
+/// as it was, nothing else remains, `error` says why (the system's reason
+/// included) and false is returned. `path` must be, or link to, a regular
+/// file or nothing.
 bool WriteTiffPicture(const char* path, const std::uint8_t* block, const TiffWriteOptions& options,
                       std::string& error);
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -173,6 +174,30 @@ TEST(DesktopRegistrationExec, NamesAwkwardProgramPathsExactly) {
   EXPECT_EQ(ExecProgram("vexa %f"), std::optional<std::string>("vexa"));
   EXPECT_EQ(ExecProgram("\"/unterminated %f"), std::nullopt);
   EXPECT_EQ(ExecProgram(""), std::nullopt);
+}
+
+// The entry must be one that the desktop's own checker accepts (it rejects
+// a Version its freedesktop.org release does not know), whatever the path.
+TEST(DesktopRegistrationExec, EntryPassesDesktopFileValidate) {
+  const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+  if (validator.isEmpty()) GTEST_SKIP() << "desktop-file-validate is not installed";
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const char* path : {"/usr/bin/vexa", "/opt/My Programs/SuperVexa!3D/vexa", "/a\"quoted\"/v",
+                           "/cost$HOME/`x`/v", "/back\\slash/v", "/100%/v", "/semi;colon/v"}) {
+    SCOPED_TRACE(path);
+    const QString file = folder.filePath("vexa.desktop");
+    QFile entry(file);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const std::string text = DesktopEntry(path);
+    entry.write(text.data(), static_cast<qint64>(text.size()));
+    entry.close();
+    QProcess check;
+    check.start(validator, {file});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString()
+                                   << check.readAllStandardError().toStdString();
+  }
 }
 
 // The package must be one that shared-mime-info itself accepts.

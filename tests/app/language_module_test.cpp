@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include "app/startup/language_module.h"
@@ -12,6 +13,7 @@
 #include "app/ui/layout_ids.h"
 #include "platform/scripted/scripted_platform.h"
 #include "resources/text_services.h"
+#include "tests/app/qt_messages.h"
 
 namespace vexa::app {
 namespace {
@@ -22,10 +24,28 @@ bool WriteText(const QString& path, const QByteArray& content) {
   return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-// A 131 layout with a title of its own, to see which set a load came from.
+// A 131 layout with a title of its own, to see which set a load came from,
+// and the controls the engines address in it.
 const QByteArray kTranslatedProgress = R"(<?xml version="1.0" encoding="UTF-8"?>
 <ui version="4.0"><class>P</class><widget class="QDialog" name="P">
-<property name="windowTitle"><string>Fortschritt</string></property></widget></ui>
+<property name="windowTitle"><string>Fortschritt</string></property>
+<layout class="QVBoxLayout" name="v">
+<item><widget class="QProgressBar" name="c1118"/></item>
+<item><widget class="QLabel" name="c1011"/></item>
+<item><widget class="QProgressBar" name="c1005"/></item>
+<item><widget class="QPushButton" name="c2"/></item>
+</layout></widget></ui>
+)";
+
+// The same without the input bar c1005.
+const QByteArray kProgressWithoutInputBar = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0"><class>P</class><widget class="QDialog" name="P">
+<property name="windowTitle"><string>Fortschritt</string></property>
+<layout class="QVBoxLayout" name="v">
+<item><widget class="QProgressBar" name="c1118"/></item>
+<item><widget class="QLabel" name="c1011"/></item>
+<item><widget class="QPushButton" name="c2"/></item>
+</layout></widget></ui>
 )";
 
 class LanguageModuleTest : public ::testing::Test {
@@ -108,16 +128,41 @@ TEST_F(LanguageModuleTest, AcceptedModuleReplacesTextsAndLayouts) {
             QStringLiteral("Progress"));
 }
 
-// A broken layout in a module is a failure to build the dialog, never a crash
-// (start-up reports it for the main window as message 8/7).
-TEST_F(LanguageModuleTest, BrokenModuleLayoutFailsToLoadWithAReason) {
-  MakeModule("1\t5.0\n", true, "<ui version=\"4.0\"><widget class=\"QDialog\"");
+// A module layout that cannot serve (broken, or lacking a control the code
+// addresses) is reported and the program's own layout is used instead: the
+// person gets a working window, never a crash.
+struct UnusableLayoutCase {
+  const char* name;
+  QByteArray layout;
+  const char* report;
+};
+void PrintTo(const UnusableLayoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class LanguageModuleUnusableLayout : public LanguageModuleTest,
+                                     public ::testing::WithParamInterface<UnusableLayoutCase> {};
+
+TEST_P(LanguageModuleUnusableLayout, FallsBackToTheBuiltInOne) {
+  MakeModule("1\t5.0\n", true, GetParam().layout);
   Select();
   ASSERT_EQ(selection_.outcome, LanguageModuleOutcome::kAccepted);
+  test_messages::CapturedMessages captured;
   QString error;
-  EXPECT_EQ(LoadLayout(kProgressLayout, nullptr, &error), nullptr);
-  EXPECT_TRUE(error.contains(QStringLiteral("131"))) << error.toStdString();
+  std::unique_ptr<QWidget> layout = LoadLayout(kProgressLayout, nullptr, &error);
+  ASSERT_NE(layout, nullptr) << error.toStdString();
+  EXPECT_EQ(layout->windowTitle(), QStringLiteral("Progress"));
+  EXPECT_NE(platform::FindControl<QProgressBar>(layout.get(), kInputBarId), nullptr);
+  EXPECT_EQ(captured.Count(QStringLiteral("Layout 131 of the language module")), 1);
+  EXPECT_EQ(captured.Count(QString::fromLatin1(GetParam().report)), 1)
+      << captured.messages().join("\n").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LanguageModuleUnusableLayout,
+    ::testing::Values(UnusableLayoutCase{"Broken", "<ui version=\"4.0\"><widget class=\"QDialog\"",
+                                         "Cannot build"},
+                      UnusableLayoutCase{"LacksAControl", kProgressWithoutInputBar, "lacks c1005"}),
+    [](const ::testing::TestParamInfo<UnusableLayoutCase>& info) { return info.param.name; });
 
 struct VersionCase {
   const char* name;

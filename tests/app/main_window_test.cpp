@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,8 +22,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <tiffio.h>
 
 #include "app/help/help_window.h"
@@ -35,6 +37,7 @@
 #include "app/main_window/product_mode.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
+#include "app/ui/program_icon.h"
 #include "core/options_file.h"
 #include "core/project_file.h"
 #include "platform/scripted/scripted_platform.h"
@@ -580,6 +583,132 @@ TEST_F(MainWindowTest, ResultLivesUntilTheListChangesAndPrintsAtItsSize) {
   EXPECT_FALSE(ButtonOf(*w, 1041)->isEnabled());
 }
 
+// While a job runs its engine pumps the events, so a person can still reach
+// the main window: every command it has (buttons, menus, recent projects, a
+// double click, a drop, Return, closing) is fired from inside that pump and
+// must be refused; the job ends as if nothing had been pressed, and the
+// window works again afterwards.
+TEST_F(MainWindowTest, EveryCommandWaitsWhileAJobRuns) {
+  if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built";
+  options_.working.outputWidth = 2;
+  options_.working.outputHeight = 1;
+  options_.working.lineScreen = options_.working.lineScreenY = 10;
+  options_.working.saveAfterProcessing = 0;
+  options_.working.printAfterProcessing = 0;
+  const std::string a = Settings() + "a.tif", b = Settings() + "b.tif";
+  testing::WriteRgbTiff(a, 20, 10, [](int x, int) { return static_cast<std::uint32_t>(x); });
+  testing::WriteRgbTiff(b, 20, 10, [](int, int y) { return static_cast<std::uint32_t>(y << 8); });
+  auto w = Open();
+  Add(*w, {b, a});
+  platform_.Answer(FileAnswer{{Settings() + "job.vpf"}});
+  w->Command(kCmdSaveProject);  // so a recent project can be chosen too
+  ASSERT_NE(w->MenuAction(32788), nullptr);
+  const QStringList rowsBefore = Rows(*w);
+  auto* list = Control<QListWidget>(w->layout(), 1000);
+
+  struct DuringJob {
+    bool busy = false, processEnabled = true, listEnabled = true, menuEnabled = true;
+    bool frameEnabled = false;
+    int modalWindows = 0;
+  } seen;
+  const std::string dropped = File("dropped.tif", "not a project");
+  platform_.OnPump([&](int pump) {
+    if (pump != 1) return;
+    seen.busy = w->busy();
+    seen.processEnabled = ButtonOf(*w, kOkId)->isEnabled();
+    seen.listEnabled = list->isEnabled();
+    seen.menuEnabled = w->window()->menuBar()->isEnabled();
+    seen.frameEnabled = w->window()->isEnabled();
+    // A command that got through would open its window here and wait for
+    // a person: count it and close it so the test goes on.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        ++seen.modalWindows;
+        modal->close();
+      }
+    });
+    closer.start(1);
+    // Signals rather than clicks: a disabled button ignores a click, and the
+    // refusal must not rest on that alone.
+    for (QPushButton* button : w->layout()->findChildren<QPushButton*>()) emit button->clicked();
+    for (int command :
+         {kCmdSaveProject, kCmdOpenProject, kCmdToggle3D, kCmdToggleBarrier, kCmdOptions,
+          kCmdResetOptions, kCmdHelpIndex, kCmdAbout, kCmdAlignment, kCmdCalcInput, kCmdCalcOutput,
+          kCmdPrintFile, kCmdLineScreenTest, kCmdAdjustFile, kCmdResampleFile}) {
+      w->Command(command);
+    }
+    w->MenuAction(32788)->trigger();
+    emit list->itemDoubleClicked(list->item(0));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->window(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->window(), &drop);
+    QKeyEvent enterKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &enterKey);
+    w->window()->close();
+  });
+  PressProcessInSetup();
+  const std::string out = Settings() + "streamed.tif";
+  platform_.Answer(FileAnswer{{out}});
+  ButtonOf(*w, kOkId)->click();
+  platform_.OnPump({});
+
+  EXPECT_TRUE(seen.busy);
+  EXPECT_FALSE(seen.processEnabled);
+  EXPECT_FALSE(seen.listEnabled);
+  EXPECT_FALSE(seen.menuEnabled);
+  EXPECT_TRUE(seen.frameEnabled) << "the job's progress window belongs to the frame";
+  EXPECT_EQ(seen.modalWindows, 0);
+  EXPECT_GT(platform_.pumpCount(), 1);
+  ASSERT_GT(w->session().result.count, 0) << "the job did not finish";
+  EXPECT_TRUE(std::ifstream(out).good());
+  EXPECT_EQ(Rows(*w), rowsBefore);
+  EXPECT_EQ(options_.working.productMode, core::kModeLenticular);
+  EXPECT_EQ(platform_.fileRequests().size(), 3u) << "only Add's, the project's and the output's";
+  EXPECT_TRUE(platform_.unanswered().empty());
+  EXPECT_TRUE(platform_.messages().empty());
+  EXPECT_FALSE(std::ifstream(Settings() + "USER.cfg").good()) << "the window was closed";
+
+  // Afterwards the window is the person's again.
+  EXPECT_FALSE(w->busy());
+  EXPECT_TRUE(list->isEnabled());
+  EXPECT_TRUE(w->window()->menuBar()->isEnabled());
+  EXPECT_TRUE(ButtonOf(*w, 1041)->isEnabled());
+  ButtonOf(*w, 1007)->click();  // Clear All
+  EXPECT_TRUE(Rows(*w).isEmpty());
+}
+
+// Return starts "&Process" from wherever the focus is, the list included,
+// and only when Process could be clicked.
+TEST_F(MainWindowTest, ReturnStartsProcess) {
+  auto w = Open();
+  auto* list = Control<QListWidget>(w->layout(), 1000);
+  Add(*w, {"/p/only.tif"});
+  ASSERT_FALSE(ButtonOf(*w, kOkId)->isEnabled());
+  QKeyEvent early(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(list, &early);
+  EXPECT_EQ(platform_.messages().size(), 0u) << "one row cannot be processed";
+
+  Add(*w, {"/p/missing.tif"});
+  ASSERT_TRUE(ButtonOf(*w, kOkId)->isEnabled());
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    const std::size_t before = platform_.messages().size();
+    QKeyEvent press(QEvent::KeyPress, key,
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QApplication::sendEvent(list, &press);
+    // The job starts with its list check, which refuses the missing files.
+    ASSERT_EQ(platform_.messages().size(), before + 1) << "key " << key;
+    EXPECT_EQ(platform_.messages().back().caption, "ERROR!");
+  }
+  // With a modifier it is some other shortcut's.
+  QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier);
+  QApplication::sendEvent(list, &shifted);
+  EXPECT_EQ(platform_.messages().size(), 2u);
+}
+
 // Answers each job window as it comes up and notes the titles in order: the
 // aspect question with Quick Crop, the crop chooser with thumbnail 5, Process
 // Setup with "&Process" and the enhancement question with "No Enhance!".
@@ -756,6 +885,34 @@ TEST(MainWindowAboutBox, NamesTheModeAndTheVersion) {
   AboutBox box(QStringLiteral("Slatra!"), nullptr);
   EXPECT_EQ(box.dialog()->windowTitle(), "About Slatra!");
   EXPECT_TRUE(Control<QLabel>(box.layout(), 1064)->text().startsWith("Slatra! Version 5.0\n"));
+}
+
+// The program's own icon, not the toolkit's generic one, in the About box
+// and on the main window, in the sizes a desktop asks for.
+TEST(MainWindowIcon, IsTheProgramsInTheAboutBoxAndOnTheWindow) {
+  const QIcon icon = ProgramIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {16, 32, 48, 256}) {
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+  }
+  const QImage expected = icon.pixmap(48, 48).toImage();
+  // Its dark ground, not a blank or transparent square.
+  EXPECT_EQ(expected.pixelColor(24, 8), QColor("#1f2a5a"));
+
+  AboutBox box(QStringLiteral("SuperVexa!"), nullptr);
+  auto* label = box.layout()->findChild<QLabel*>(QStringLiteral("iconLabel"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->pixmap().toImage(), expected);
+  EXPECT_EQ(box.dialog()->windowIcon().pixmap(48, 48).toImage(), expected);
+
+  core::OptionsState options;
+  core::ApplyDefaults(options.saved);
+  options.working = options.saved;
+  platform::ScriptedPlatform platform;
+  QTemporaryDir folder;
+  MainWindow w(options, std::string(VEXA_BIN_DIR) + "/", folder.path().toStdString() + "/",
+               std::nullopt, platform);
+  EXPECT_EQ(w.window()->windowIcon().pixmap(48, 48).toImage(), expected);
 }
 
 TEST(MainWindowMissingFileLayout, AsksWithFourChoices) {

@@ -574,12 +574,12 @@ TEST_F(ProjectFileTest, AFailedReplacementLeavesTheOldProjectAndNoTemporaryFile)
   testing::TempFolder jobs;
   image::ImageList rows;
   Add(rows, Row("*a"));
-  // A folder stands where the project goes: everything is written, the rename fails.
+  // A folder stands where the project goes: refused before anything is written.
   fs::create_directories(jobs.File("taken.vpf"));
   EXPECT_EQ(Save(jobs.File("taken.vpf"), rows), 1);
-  ExpectOneMessage(197, 195, jobs.File("taken.vpf"));
+  ExpectOneMessage(196, 195, jobs.File("taken.vpf"));
   EXPECT_EQ(platform_.messages()[0].text,
-            "Unable to save project file " + jobs.File("taken.vpf") + "!\nError writing file!");
+            "Unable to save project file " + jobs.File("taken.vpf") + "!\nError opening file!");
   EXPECT_TRUE(fs::is_directory(jobs.File("taken.vpf")));
   EXPECT_EQ(std::distance(fs::directory_iterator(jobs.path()), fs::directory_iterator()), 1);
 }

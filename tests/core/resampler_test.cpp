@@ -2,6 +2,7 @@
 #include "core/resampler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "base/pixel_math.h"
+#include "base/replacement_file.h"
 #include "image/output_tiff.h"
 #include "image/process_record.h"
 #include "image/save_picture.h"
@@ -463,6 +465,18 @@ RasterImage ReadBack(image::FormatPlugins& plugins, const std::string& path) {
   return picture;
 }
 
+// The picture a streaming member leaves for the resampler: a TIFF without a
+// name of its own, in the destination's folder, reached through ReadPath().
+// `fixture` is moved into it.
+ReplacementFile Streamed(const std::string& destination, const std::string& fixture) {
+  ReplacementFile scratch;
+  EXPECT_TRUE(scratch.Open(destination)) << scratch.error();
+  const std::string bytes = FileBytes(fixture);
+  EXPECT_EQ(::write(scratch.fd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  std::filesystem::remove(fixture);
+  return scratch;
+}
+
 class ResampleStreaming : public ::testing::TestWithParam<int /*bits*/> {};
 
 TEST_P(ResampleStreaming, WritesWhatTheInMemoryMemberMakesWithItsRecord) {
@@ -470,14 +484,16 @@ TEST_P(ResampleStreaming, WritesWhatTheInMemoryMemberMakesWithItsRecord) {
   TempFolder folder;
   const std::string path = folder.File("out.tif");
   auto pixel = [bits](int x, int y) { return Pattern(x, y, bits); };
-  WriteTiff(path, 46, 34, bits, pixel);
+  WriteTiff(folder.File("fixture.tif"), 46, 34, bits, pixel);
+  ReplacementFile scratch = Streamed(path, folder.File("fixture.tif"));
 
   // 2.3 × 1.7 inches at 30 ppi: 69 × 51 final, 115 wide in between.
   ResampleFixture f(69, 51, true, 30);
   f.geometry.actualWidth = 2.3;
   f.geometry.actualHeight = 1.7;
   RasterImage picture;
-  const StreamedResampleResult result = ResampleAfterStreamingJob(f.Job(), picture, path);
+  const StreamedResampleResult result =
+      ResampleAfterStreamingJob(f.Job(), picture, scratch.ReadPath(), path);
   EXPECT_EQ(result.outcome, ResampleOutcome::kResampled);
   EXPECT_EQ(result.finishMode, 1);
   EXPECT_FALSE(picture.block());  // the file is the result
@@ -507,17 +523,18 @@ TEST(ResampleAfterStreaming, HorizontalJobsAreReadBackResampledInMemoryAndSavedA
   TempFolder folder;
   const std::string path = folder.File("out.tif");
   auto pixel = [](int x, int y) { return Pattern(x, y, 24); };
-  WriteTiff(path, 31, 22, 24, pixel);
-  const std::string written = FileBytes(path);
+  WriteTiff(folder.File("fixture.tif"), 31, 22, 24, pixel);
+  ReplacementFile streamed = Streamed(path, folder.File("fixture.tif"));
 
   ResampleFixture f(20, 45, false);
   RasterImage picture;
-  const StreamedResampleResult result = ResampleAfterStreamingJob(f.Job(), picture, path);
+  const StreamedResampleResult result =
+      ResampleAfterStreamingJob(f.Job(), picture, streamed.ReadPath(), path);
   EXPECT_EQ(result.outcome, ResampleOutcome::kResampled);
   EXPECT_EQ(result.finishMode, 2);
   EXPECT_TRUE(f.platform.messages().empty());
   EXPECT_EQ(picture.fileName, path);
-  EXPECT_EQ(FileBytes(path), written);  // the driver saves it again
+  EXPECT_TRUE(FilesIn(folder.path()).empty());  // the driver saves the picture
 
   RasterImage inMemory = MakePicture(31, 22, 24, pixel);
   ASSERT_EQ(ResampleInMemoryHorizontal(f.Job(), inMemory), 0);
@@ -529,6 +546,7 @@ TEST(ResampleAfterStreaming, HorizontalJobsAreReadBackResampledInMemoryAndSavedA
 struct FileFailure {
   const char* name;
   int textId;
+  const char* cause = "";
 };
 void PrintTo(const FileFailure& c, std::ostream* os) {
   *os << c.name;
@@ -540,29 +558,31 @@ TEST_P(ResampleStreamingFailures, LeaveTheOriginalAndNoOtherFileBehind) {
   const FileFailure& c = GetParam();
   const std::string kind = c.name;
   TempFolder folder;
-  const std::string path = folder.File("out.tif");
-  WriteTiff(path, 40, 30, 24, [](int x, int y) { return Pattern(x, y, 24); });
+  const std::string source = folder.File("streamed.tif");
+  WriteTiff(source, 40, 30, 24, [](int x, int y) { return Pattern(x, y, 24); });
   if (kind == "truncated_source") {
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    std::filesystem::resize_file(source, std::filesystem::file_size(source) / 2);
   }
-  if (kind == "temporary_name_taken") {
-    std::filesystem::create_directory(image::TemporaryName(folder.path() + "/"));
+  std::string destination = folder.File("out.tif");
+  std::ofstream(destination) << "the previous output";
+  if (kind == "missing_folder") destination = folder.File("missing/out.tif");
+  if (kind == "destination_is_a_folder") {
+    destination = folder.File("folder.tif");
+    std::filesystem::create_directory(destination);
   }
-  const std::string before = FileBytes(path);
   const std::vector<std::string> filesBefore = FilesIn(folder.path());
 
   // Three million pixels across (or down) is more than a picture may have.
   ResampleFixture f(70, 50, kind != "horizontal_huge_size");
   if (kind == "huge_size") f.geometry.actualWidth = 3e6;
   if (kind == "horizontal_huge_size") f.geometry.actualHeight = 3e6;
-  const std::string temporaryFolder = kind == "missing_folder" ? folder.File("missing") : "";
   if (f.settings.verticalInterlace) {
-    EXPECT_EQ(ResampleFileVertical(f.Job(), path, temporaryFolder), 1);
+    EXPECT_EQ(ResampleFileVertical(f.Job(), source, destination), 1);
   } else {
     RasterImage picture;
-    const StreamedResampleResult result = ResampleAfterStreamingJob(f.Job(), picture, path);
-    EXPECT_EQ(result.outcome, ResampleOutcome::kKeptUnresampled);
-    EXPECT_EQ(result.finishMode, 1);
+    const StreamedResampleResult result =
+        ResampleAfterStreamingJob(f.Job(), picture, source, destination);
+    EXPECT_EQ(result.outcome, ResampleOutcome::kFailed);
     EXPECT_FALSE(picture.block());
   }
   ASSERT_EQ(f.platform.messages().size(), 1u);
@@ -571,30 +591,32 @@ TEST_P(ResampleStreamingFailures, LeaveTheOriginalAndNoOtherFileBehind) {
   EXPECT_EQ(m.caption, "ERROR!");
   EXPECT_EQ(m.flags, platform::kErrorOk);
   if (c.textId == 153) {
-    EXPECT_EQ(m.text, "Error processing file: " + path + "!");
+    EXPECT_EQ(m.text, "Error processing file: " + source + "!");
   } else if (c.textId == 154) {
-    EXPECT_NE(m.text.find("!@#$%^()##.TIF"), std::string::npos) << m.text;
+    // The name and why it could not be written.
+    EXPECT_NE(m.text.find(destination), std::string::npos) << m.text;
+    EXPECT_NE(m.text.find(c.cause), std::string::npos) << m.text;
   }
-  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(FileBytes(folder.File("out.tif")), "the previous output");
   EXPECT_EQ(FilesIn(folder.path()), filesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, ResampleStreamingFailures,
-                         ::testing::Values(FileFailure{"missing_folder", 154},
-                                           FileFailure{"temporary_name_taken", 154},
-                                           FileFailure{"truncated_source", 153},
-                                           FileFailure{"huge_size", 151},
-                                           FileFailure{"horizontal_huge_size", 151}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ResampleStreamingFailures,
+    ::testing::Values(FileFailure{"missing_folder", 154, "No such file or directory"},
+                      FileFailure{"destination_is_a_folder", 154, "not a regular file"},
+                      FileFailure{"truncated_source", 153},
+                      FileFailure{"huge_size", 151},
+                      FileFailure{"horizontal_huge_size", 151}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResampleAfterStreaming, AFileThatCannotBeOpenedIsNamed) {
   TempFolder folder;
   ResampleFixture f(10, 10, true);
   const std::string path = folder.File("gone.tif");
   RasterImage picture;
-  const StreamedResampleResult result = ResampleAfterStreamingJob(f.Job(), picture, path);
-  EXPECT_EQ(result.outcome, ResampleOutcome::kKeptUnresampled);
-  EXPECT_EQ(result.finishMode, 1);
+  const StreamedResampleResult result = ResampleAfterStreamingJob(f.Job(), picture, path, path);
+  EXPECT_EQ(result.outcome, ResampleOutcome::kFailed);
   ASSERT_EQ(f.platform.messages().size(), 1u);
   EXPECT_EQ(f.platform.messages()[0].text, "Error processing file: " + path + "!");
   EXPECT_TRUE(FilesIn(folder.path()).empty());

@@ -249,7 +249,8 @@ TEST(CliUtilitiesResample, FailuresAndUsage) {
   const std::string missing = folder.File("missing/o.tif");
   CliResult create = RunCli("resample " + Quote(in) + " --ppi 150 -o " + Quote(missing));
   EXPECT_EQ(create.exitCode, 1);
-  ExpectHas(create.err, "Creation Error!: Unable to create output image " + missing + "!");
+  ExpectHas(create.err, "Creation Error!: Unable to create output image " + missing + " (");
+  ExpectHas(create.err, ": No such file or directory)!");
 
   EXPECT_EQ(RunCli("resample " + Quote(in) + " --ppi 150").exitCode, 2);
   EXPECT_EQ(RunCli("resample " + Quote(in) + " --ppi 0 -o x.tif").exitCode, 2);

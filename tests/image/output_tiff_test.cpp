@@ -10,6 +10,7 @@
 
 #include "platform/scripted/scripted_platform.h"
 #include "tests/image/tiff_probe.h"
+#include "tests/support/small_disk.h"
 
 namespace vexa::image {
 namespace {
@@ -230,6 +231,38 @@ INSTANTIATE_TEST_SUITE_P(Depths, OutputTiffRoundTrip,
                                   (info.param.palette ? "Palette" : "");
                          });
 
+// ---- BigTIFF -----------------------------------------------------------------------
+
+struct BigCase {
+  const char* name;
+  std::uint64_t width, height;
+  int bits;
+  bool lzw;
+  bool big;
+};
+
+class OutputTiffBigTiff : public ::testing::TestWithParam<BigCase> {};
+
+TEST_P(OutputTiffBigTiff, ChosenWhenTheFileCouldPassFourGibibytes) {
+  const BigCase& c = GetParam();
+  const auto rowsPerStrip = RowsPerStrip(static_cast<std::int64_t>(c.width), c.bits);
+  EXPECT_EQ(NeedsBigTiff(c.width, c.height, c.bits, c.lzw, rowsPerStrip, 200), c.big);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, OutputTiffBigTiff,
+    ::testing::Values(BigCase{"Small", 1000, 1000, 24, true, false},
+                      // 3.97 GiB of rows, with room for tables and tags.
+                      BigCase{"JustUnderFourGiB", 65536, 65000, 8, false, false},
+                      // 64 KiB short of 4 GiB of rows: the strip tables tip it over.
+                      BigCase{"StripTablesTipIt", 65536, 65535, 8, false, true},
+                      // 2.75 GiB of rows that LZW could blow up to 4.1 GiB.
+                      BigCase{"LzwMayGrow", 65536, 45000, 8, true, true},
+                      BigCase{"LzwStillClassic", 65536, 43000, 8, true, false},
+                      BigCase{"BilevelPoster", 200000, 200000, 1, false, true},
+                      BigCase{"Cmyk", 40000, 30000, 32, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- An output is good or absent ---------------------------------------------------
 
 class OutputTiffFiles : public ::testing::Test {
@@ -263,8 +296,7 @@ TEST_F(OutputTiffFiles, ClosingBeforeTheLastRowLeavesNothingBehind) {
   OutputTiff out;
   ASSERT_EQ(out.Open(folder_ / "out.tif", Format()), 0);
   ASSERT_EQ(WriteRows(out, 29, 0x123456), 0);
-  EXPECT_EQ(folder_.Entries().size(), 1u);  // the temporary file, under another name
-  EXPECT_NE(folder_.Entries()[0], "out.tif");
+  EXPECT_TRUE(folder_.Entries().empty());  // the rows go to a file without a name
   EXPECT_EQ(out.Close(), 1);
   EXPECT_TRUE(out.failed());
   EXPECT_NE(out.lastError().find("29 of 30"), std::string::npos) << out.lastError();
@@ -301,6 +333,67 @@ TEST_F(OutputTiffFiles, AFailedWriteKeepsTheOldFileAndASuccessfulOneReplacesIt) 
   EXPECT_EQ(tags->rows.back()[0], 1);
   EXPECT_EQ(tags->rows.back()[2], 3);
   EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"out.tif"});
+}
+
+TEST_F(OutputTiffFiles, APictureThatCouldPassFourGibibytesIsOpenedAsBigTiff) {
+  OutputFormat huge = Format();
+  huge.width = 40000;  // 4.8 GB of RGB rows
+  huge.height = 40000;
+  OutputTiff big;
+  ASSERT_EQ(big.Open(folder_ / "big.tif", huge), 0) << big.lastError();
+  EXPECT_TRUE(big.isBigTiff());
+  OutputTiff small;
+  ASSERT_EQ(small.Open(folder_ / "small.tif", Format()), 0) << small.lastError();
+  EXPECT_FALSE(small.isBigTiff());
+}
+
+TEST_F(OutputTiffFiles, AFileClosedIntoAScratchHasNoNameButReadsBack) {
+  OutputTiff out;
+  ASSERT_EQ(out.Open(folder_ / "out.tif", Format()), 0);
+  ASSERT_EQ(WriteRows(out, 30, PackRgb(1, 2, 3)), 0);
+  ReplacementFile scratch;
+  ASSERT_EQ(out.CloseInto(scratch), 0) << out.lastError();
+  EXPECT_TRUE(folder_.Entries().empty());
+  auto tags = ReadTiff(scratch.ReadPath());
+  ASSERT_TRUE(tags);
+  EXPECT_EQ(tags->height, 30u);
+  EXPECT_EQ(tags->rows.back()[0], 1);
+  scratch.Abandon();
+  EXPECT_TRUE(folder_.Entries().empty());
+}
+
+// A write the disk refuses names the system's reason, and the previous file
+// stays: once on a real full disk (when this test may mount one), once with
+// a file size limit, which any user can set.
+TEST_F(OutputTiffFiles, AFullDiskIsNamedAndLeavesThePreviousFile) {
+  auto expectRefused = [this](const std::string& folder, const std::string& cause) {
+    SCOPED_TRACE(cause);
+    const std::string path = folder + "/out.tif";
+    std::ofstream(path) << "the previous picture";
+    OutputFormat format = Format();
+    format.width = format.height = 200;  // 120 KB of rows, uncompressed
+    format.compression = false;
+    OutputTiff out;
+    ASSERT_EQ(out.Open(path, format), 0) << out.lastError();
+    const int written = WriteRows(out, 200, PackRgb(1, 2, 3));
+    EXPECT_EQ(written == 0 ? out.Close() : 1, 1);
+    EXPECT_NE(out.lastError().find(cause), std::string::npos) << out.lastError();
+    EXPECT_NE(out.lastError().find(path), std::string::npos) << out.lastError();
+    EXPECT_EQ(Contents(path), "the previous picture");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"out.tif"});
+  };
+  {
+    testing::FileSizeLimit limit(16 * 1024);
+    ASSERT_TRUE(limit.active());
+    expectRefused(folder_.path(), "File too large");
+  }
+  testing::SmallDisk disk(64 * 1024);
+  if (!disk.available()) GTEST_SKIP() << "no right to mount a small file system here";
+  expectRefused(disk.path(), "No space left on device");
 }
 
 TEST_F(OutputTiffFiles, ARowBeyondTheHeightFailsTheFile) {

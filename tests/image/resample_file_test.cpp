@@ -348,7 +348,9 @@ TEST_F(ResampleFileOnDisk, FailuresAreReportedWithTheirCaptions) {
   EXPECT_EQ(Resample(in_, 300, missing), 1);
   ASSERT_EQ(platform_.messages().size(), 3u);
   EXPECT_EQ(platform_.messages()[2].caption, "Creation Error!");
-  EXPECT_EQ(platform_.messages()[2].text, "Unable to create output image " + missing + "!");
+  EXPECT_EQ(platform_.messages()[2].text, "Unable to create output image " + missing +
+                                              " (cannot write " + missing +
+                                              ": No such file or directory)!");
 
   // The save dialog cancelled: nothing said, nothing written.
   ASSERT_EQ(LoadResampleSource(platform_, plugins_, platform::Owner{}, in_, source), 0);

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "image/format_plugins.h"
 #include "image/raster_image.h"
 #include "platform/scripted/scripted_platform.h"
 #include "tests/image/tiff_probe.h"
+#include "tests/support/small_disk.h"
 
 namespace vexa::image {
 namespace {
@@ -39,9 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a/b.c.tif", false, {"a/b.c-r.tif", "a/b.c-g.tif", "a/b.c-b.tif"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(SavePictureRules, TemporaryNameAndResolution) {
-  EXPECT_EQ(TemporaryName("/tmp/job/"), "/tmp/job/!@#$%^()##.TIF");
-
+TEST(SavePictureRules, Resolution) {
   SaveSettings settings;
   settings.lineScreen = 25;
   EXPECT_DOUBLE_EQ(PictureResolution(8, settings), 200);
@@ -250,13 +250,57 @@ TEST_F(SavePictureTest, WholePictureGoesThroughWriteTiffFile) {
   }
 }
 
-TEST_F(SavePictureTest, AFailingWriteTiffFileFailsThePicture) {
+TEST_F(SavePictureTest, AFailingWriteTiffFileFailsThePictureAndSaysWhy) {
   if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built yet";
   MakePicture(24);
   SavePictureRequest request = Request(folder_ / "no/such/folder/out.tif", false);
   EXPECT_EQ(SavePicture(plugins_, {}, picture_, request, Settings()), 1);
   EXPECT_EQ(picture_.failed, 1u);
   EXPECT_NE(request.error.find("WriteTIFFFile"), std::string::npos) << request.error;
+  EXPECT_NE(request.error.find("No such file or directory"), std::string::npos) << request.error;
+}
+
+TEST_F(SavePictureTest, AWholePictureTheDiskCannotHoldIsNamedAndLeavesNothing) {
+  if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built yet";
+  ASSERT_EQ(picture_.Create(200, 200, 24), 0);  // 120 KB uncompressed
+  SaveSettings settings = Settings();
+  settings.compression = false;
+  auto expectRefused = [&](const std::string& folder, const std::string& cause) {
+    SCOPED_TRACE(cause);
+    const std::string path = folder + "/out.tif";
+    std::ofstream(path) << "the previous picture";
+    picture_.failed = 0;
+    SavePictureRequest request = Request(path, false);
+    EXPECT_EQ(SavePicture(plugins_, {}, picture_, request, settings), 1);
+    EXPECT_NE(request.error.find(cause), std::string::npos) << request.error;
+    std::ifstream in(path);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "the previous picture");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+  };
+  {
+    testing::FileSizeLimit limit(16 * 1024);
+    ASSERT_TRUE(limit.active());
+    expectRefused(folder_.path(), "File too large");
+  }
+  testing::SmallDisk disk(64 * 1024);
+  if (!disk.available()) GTEST_SKIP() << "no right to mount a small file system here";
+  expectRefused(disk.path(), "No space left on device");
+}
+
+TEST_F(SavePictureTest, ALongNameIsSavedWithoutALongerTemporaryName) {
+  if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built yet";
+  MakePicture(24);
+  // 250 bytes, within the 255 a name may have; a temporary name built from it would not be.
+  const std::string name = std::string(246, 'n') + ".tif";
+  SavePictureRequest request = Request(folder_ / name, false);
+  ASSERT_EQ(SavePicture(plugins_, {}, picture_, request, Settings()), 0) << request.error;
+  auto tags = ReadTiff(folder_ / name);
+  ASSERT_TRUE(tags);
+  EXPECT_EQ(tags->width, static_cast<std::uint32_t>(kWidth));
+  EXPECT_EQ(folder_.Entries(), std::vector<std::string>{name});
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/messages.h"
+#include "platform/progress_layouts.h"
 #include "platform/scripted/scripted_platform.h"
 
 namespace vexa::platform {
@@ -70,6 +73,60 @@ TEST(ScriptedPlatform, RecordsProgressWindowsInOrder) {
   EXPECT_EQ(events[2].low, 2);
   EXPECT_EQ(events[3].text, "Saving...");
   EXPECT_EQ(events[4].kind, ProgressEvent::Kind::kClose);
+}
+
+// The scripted windows hold what the real ones hold: every engine test run
+// through this platform stops at a control its window lacks.
+struct RefusedCase {
+  const char* name;
+  std::function<void(ScriptedPlatform&)> call;
+  const char* report;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class ScriptedProgressRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ScriptedProgressRefuses, WhatTheWindowLacks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScriptedPlatform platform;
+  EXPECT_DEATH(GetParam().call(platform), GetParam().report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ScriptedProgressRefuses,
+    ::testing::Values(
+        RefusedCase{"UnknownLayout", [](ScriptedPlatform& p) { p.OpenProgress(Owner{}, 4242); },
+                    "Progress layout 4242 is not in"},
+        RefusedCase{
+            "TextLineAsked",
+            [](ScriptedPlatform& p) { p.OpenProgress(Owner{}, 156)->SetText(1011, "Saving..."); },
+            "Progress layout 156 has no text line c1011"},
+        RefusedCase{"BarAskedOfATextLine",
+                    [](ScriptedPlatform& p) { p.OpenProgress(Owner{}, 131)->SetPosition(1011, 1); },
+                    "Progress layout 131 has no bar c1011"},
+        RefusedCase{"BarOfAnotherWindow",
+                    [](ScriptedPlatform& p) { p.OpenProgress(Owner{}, 159)->SetRange(1005, 0, 9); },
+                    "Progress layout 159 has no bar c1005"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST(ScriptedProgress, AcceptsEveryControlTheTableLists) {
+  ScriptedPlatform platform;
+  std::size_t calls = 0;
+  for (const ProgressLayout& row : ProgressLayouts()) {
+    auto window = platform.OpenProgress(Owner{}, row.layoutId);
+    for (int bar : row.bars) {
+      window->SetRange(bar, 0, 10);
+      window->SetPosition(bar, 5);
+      calls += 2;
+    }
+    for (int text : row.texts) {
+      window->SetText(text, "Saving...");
+      ++calls;
+    }
+    calls += 2;  // open and close
+  }
+  EXPECT_EQ(platform.progress().size(), calls);
 }
 
 TEST(ConfirmAbort, NoResumesAndClearsTheFlagAnythingElseAborts) {
