@@ -6,13 +6,41 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace vexa {
 
 /// A pixel size from a physical size: floor(x + 0.4999). The 0.4999 (not 0.5)
 /// is deliberate: sizes that land on a half pixel round down, as stored jobs
 /// and printed calibrations expect.
+/// `x` must be finite and its rounding inside the 32-bit range: sizes that
+/// come from typed numbers, files or products go through CheckedPixelSize or
+/// SaturatedPixelSize instead.
 inline std::int32_t PixelSize(double x) { return static_cast<std::int32_t>(std::floor(x + 0.4999)); }
+
+/// PixelSize where it is a positive 32-bit size (1 … 2^31 − 1); nothing for
+/// a size below one pixel, one too large for 32 bits, or a value that is no
+/// number. For the sizes a picture, a file or a page will really have.
+inline std::optional<std::int32_t> CheckedPixelSize(double x) {
+  if (!std::isfinite(x)) return std::nullopt;
+  const double rounded = std::floor(x + 0.4999);
+  if (rounded < 1 || rounded > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(rounded);
+}
+
+/// PixelSize cut to the 32-bit range (0 for a value that is no number), for
+/// fields that show whatever a typed number gives without a float-to-int
+/// conversion out of range.
+inline std::int32_t SaturatedPixelSize(double x) {
+  const double rounded = std::floor(x + 0.4999);
+  if (std::isnan(rounded)) return 0;
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+  if (rounded >= kHigh) return kHigh;
+  if (rounded <= kLow) return kLow;
+  return static_cast<std::int32_t>(rounded);
+}
 
 /// A source index from a destination index: floor(dst × (source − 1) ÷
 /// (destination − 1)) with a 64-bit product and truncating division. A

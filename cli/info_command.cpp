@@ -2,6 +2,7 @@
 // vexa-cli info: what the readers see in a picture file, and optionally the
 // picture itself written out unchanged, so a reader can be checked by eye or
 // with any TIFF tool.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,8 +36,23 @@ const char* KindName(image::FileType type) {
   }
 }
 
+// Exchanges the rows of a locked picture end for end, one row of memory aside.
+void FlipRows(const image::RasterImage& picture) {
+  const image::PixelBlock& block = picture.block();
+  const std::size_t stride = block.rowStride();
+  std::vector<std::uint8_t> spare(stride);
+  for (std::int64_t top = 0, bottom = block.height() - 1; top < bottom; ++top, --bottom) {
+    std::uint8_t* a = block.rows() + stride * static_cast<std::size_t>(top);
+    std::uint8_t* b = block.rows() + stride * static_cast<std::size_t>(bottom);
+    std::memcpy(spare.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, spare.data(), stride);
+  }
+}
+
 // Writes the block top row first: the plug-ins hand pictures over bottom-up,
-// the writers take the first memory row as the top of the file.
+// the writers take the first memory row as the top of the file. The picture
+// is turned over on the way.
 int Dump(platform::Platform& platform, image::FormatPlugins& plugins, const image::RasterImage& picture,
          const std::string& out) {
   const image::PixelBlock& block = picture.block();
@@ -64,14 +80,10 @@ int Dump(platform::Platform& platform, image::FormatPlugins& plugins, const imag
     auto library = plugins.Library(image::FileType::kTiff);
     if (!library) return kExitFailed;
     if (library->writeTiffFile()) {
-      const std::size_t head = static_cast<std::size_t>(block.rows() - block.data());
-      std::vector<std::uint8_t> flipped(head + stride * static_cast<std::size_t>(height));
-      std::memcpy(flipped.data(), block.data(), head);
-      for (int y = 0; y < height; ++y) {
-        std::memcpy(flipped.data() + head + stride * static_cast<std::size_t>(y),
-                    block.rows() + stride * static_cast<std::size_t>(height - 1 - y), stride);
-      }
-      if (library->writeTiffFile()(out.c_str(), flipped.data(), kDumpResolution, kDumpResolution, 0,
+      // The writer takes memory row 0 as the top row: turn the picture over
+      // in place rather than copy it, as a picture can fill most of memory.
+      FlipRows(picture);
+      if (library->writeTiffFile()(out.c_str(), block.data(), kDumpResolution, kDumpResolution, 0,
                                    "Vexa 5.0", "") != 0) {
         return kExitOk;
       }

@@ -46,7 +46,8 @@ int RunInterlace(const Context& context, const std::vector<std::string>& args) {
   }
   core::LoadOptions(state, core::SettingsFolder(ProgramFolderOf(context), options.settingsDir), false);
   core::ProcessSettings& settings = state.working;
-  settings.productMode = core::kModeLenticular;
+  // A saved barrier mode stays a barrier job; --barrier only switches to one.
+  settings.productMode = core::TwoDimensionalMode(settings.productMode);
   while (!reader.Done()) {
     std::string image;
     if (ReadAnswerFlag(reader, options, bad)) continue;

@@ -153,7 +153,8 @@ int RunJob(const Context& context, JobOptions& o, core::ProcessSettings& setting
   request.note = [](const std::string& text) { std::fprintf(stderr, "vexa-cli: %s\n", text.c_str()); };
   request.outputName = o.output;
   if (core::Process(request) != 0) return kExitFailed;
-  if (!result.fileName.empty()) std::printf("%s\n", result.fileName.c_str());
+  // The files really on disk: with separations, the channel files.
+  for (const std::string& name : result.files) std::printf("%s\n", name.c_str());
   return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 // vexa-cli: the engine without windows, for batch work and scripts.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,7 +52,15 @@ int main(int argc, char** argv) {
   vexa::cli::Context context{argv[0]};
   const auto& commands = vexa::cli::RegisteredCommands();
   if (auto it = commands.find(std::string(command)); it != commands.end()) {
-    return it->second(context, args);
+    // The engine reports the allocations it expects to fail; anything else
+    // that runs out of memory still ends with a message, not an abort.
+    try {
+      return it->second(context, args);
+    } catch (const std::bad_alloc&) {
+      std::fputs("ERROR!: Out of Memory! The command needed more memory than the system gave.\n",
+                 stderr);
+      return vexa::cli::kExitFailed;
+    }
   }
   std::fprintf(stderr, "vexa-cli: unknown command '%s'\n", argv[1]);
   PrintUsage(stderr);

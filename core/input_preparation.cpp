@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "base/pixel_math.h"
 #include "platform/messages.h"
@@ -126,7 +127,7 @@ void ApplyCropOption(RasterImage& input, int option, double r, bool tall) {
   // crop options shrink the long side.
   const bool changeHeight = tall ? option >= 4 : option <= 3;
   if (changeHeight) {
-    const std::int32_t h2 = PixelSize(w / r);
+    const std::int32_t h2 = SaturatedPixelSize(w / r);
     input.placedHeight = h2;
     const std::int32_t spare = h - h2;
     if (!tall) {
@@ -139,7 +140,7 @@ void ApplyCropOption(RasterImage& input, int option, double r, bool tall) {
       if (option == 6) input.offsetY = spare;
     }
   } else {
-    const std::int32_t w2 = PixelSize(h * r);
+    const std::int32_t w2 = SaturatedPixelSize(h * r);
     input.placedWidth = w2;
     const std::int32_t spare = w - w2;
     const int position = tall ? option : option - 3;  // 1 first, 2 centred, 3 last
@@ -159,7 +160,8 @@ int ChooseCrop(RasterImage& input, double r, image::PackedColour separatorColour
     input.fillColour = separatorColour;
   }
   if (input.width <= 0) return 0;
-  const std::int32_t d = PixelSize(input.height * r) - input.width;
+  // In 64 bits: an output of extreme aspect gives sizes far beyond any picture.
+  const std::int64_t d = std::int64_t{SaturatedPixelSize(input.height * r)} - input.width;
   if (std::abs(d) * 100 / input.width < 1) return 0;
 
   if (input.LoadPicture(plugins) != 0) {
@@ -199,6 +201,17 @@ int PlaceInputs(std::vector<RasterImage>& rows, const ProcessSettings& s, const 
   return 0;
 }
 
+namespace {
+
+// The offer shows sizes a person typed: absurd ones stay absurd, never wrap.
+std::int32_t SaturatedProduct(std::int32_t a, std::int32_t b) {
+  const std::int64_t product = static_cast<std::int64_t>(a) * b;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      product, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
 std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage>& rows,
                                std::int32_t n, std::int32_t separatorRows, JobDialogs& dialogs) {
   if (s.separatorRatio < 1) s.separatorRatio = 1;
@@ -208,11 +221,11 @@ std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage
   const double l = s.lineScreen, l2 = s.lineScreenY, wo = s.outputWidth, ho = s.outputHeight;
   std::int32_t w0, h0;
   if (s.verticalInterlace) {
-    w0 = PixelSize(groups * sep * l * wo);
-    h0 = PixelSize(groups * n * sep * l2 * ho);
+    w0 = SaturatedPixelSize(groups * sep * l * wo);
+    h0 = SaturatedPixelSize(groups * n * sep * l2 * ho);
   } else {
-    w0 = PixelSize(n * sep * l * wo);
-    h0 = PixelSize(sep * l2 * ho);
+    w0 = SaturatedPixelSize(n * sep * l * wo);
+    h0 = SaturatedPixelSize(sep * l2 * ho);
   }
   // A zero line screen or size must not divide anything below.
   w0 = std::max(w0, 1);
@@ -225,11 +238,11 @@ std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage
   const std::int32_t noBoost = separators ? sep + 1 : 1;
   if (wmax <= w0 && hmax <= h0) return noBoost;
 
-  std::int32_t w1 = PixelSize(groups * n * l * wo);
-  std::int32_t h1 = PixelSize(groups * n * l2 * ho);
+  std::int32_t w1 = SaturatedPixelSize(groups * n * l * wo);
+  std::int32_t h1 = SaturatedPixelSize(groups * n * l2 * ho);
   if (separators) {
-    w1 *= sep + 1;
-    h1 *= sep + 1;
+    w1 = SaturatedProduct(w1, sep + 1);
+    h1 = SaturatedProduct(h1, sep + 1);
   }
   const std::int64_t levelW = (static_cast<std::int64_t>(wmax) * 100 / w0 + 99) / 100;
   const std::int64_t levelH = (static_cast<std::int64_t>(hmax) * 100 / h0 + 99) / 100;
@@ -241,8 +254,9 @@ std::int32_t ChooseEnhancement(ProcessSettings& s, const std::vector<RasterImage
   offer.invertOpticalFocus = s.invertOpticalFocus != 0;
   offer.entries.push_back(resources::LoadText(kNoBoost));
   for (std::int32_t k = 2; k <= maxLevel; ++k) {
-    offer.entries.push_back(resources::FormatText(kEnhanceEntry, k, k <= starLimit ? '*' : ' ', k * k,
-                                                  w1 * k, h1 * k));
+    offer.entries.push_back(resources::FormatText(kEnhanceEntry, k, k <= starLimit ? '*' : ' ',
+                                                  k * k, SaturatedProduct(w1, k),
+                                                  SaturatedProduct(h1, k)));
   }
   EnhancementAnswer answer = dialogs.ChooseEnhancement(offer);
   s.invertOpticalFocus = answer.invertOpticalFocus;

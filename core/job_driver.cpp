@@ -2,7 +2,10 @@
 #include "core/job_driver.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
+#include "base/regular_file.h"
 #include "core/input_preparation.h"
 #include "core/interlacer.h"
 #include "core/job_record.h"
@@ -23,18 +26,29 @@ constexpr int kObjectsNotHere = 208;        // "3D objects cannot be processed i
 constexpr int kCannotProceedFile = 155;     // "Cannot Proceed, Error Processing File!\n\n%s"
 constexpr int kModesMixed = 158;            // "Cannot Proceed!\n\nRGB and CMYK image modes cannot be mixed!"
 constexpr int kSizeErrorCaption = 21;       // "Image Size Error!"
-constexpr int kTooLarge = 22;               // "The output image is larger than 32k pixels, ..."
-constexpr int kNothingToMake = 260;         // the line screen, size and images must be positive
+constexpr int kNoImages = 264;              // "... there are no images to interlace!"
+constexpr int kNoLineScreen = 265;          // "... the line screen must be greater than zero!"
+constexpr int kNoSize = 266;                // "... the output width and height must be ..."
+constexpr int kBelowOneLenticule = 267;     // "... smaller than one lenticule ..."
+constexpr int kTooLarge = 268;              // "... would be too large ...: %s pixels!"
+constexpr int kBadResamplePpi = 269;        // "The resample resolution must be ..., not %g!"
+constexpr int kCannotResampleAt = 270;      // "... cannot be resampled at %g pixels per unit ..."
 constexpr int kNo3DYet = 261;               // 3D jobs are not in this version
 constexpr int kCannotCreate = 24;           // "Unable to create output image %s!"
 constexpr int kCreationCaption = 25;        // "Creation Error!"
-constexpr std::int32_t kMaxSide = 32767;
 
 void Select(JobRequest& r, std::size_t row) { r.platform.SelectListRow(static_cast<int>(row)); }
 
 int Refuse(JobRequest& r, int text, int caption, const std::string& argument = {}) {
   platform::ShowMessage(r.platform, r.owner, text, caption, platform::kErrorOk, argument);
   return 1;
+}
+
+// What a save under `name` put on disk.
+std::vector<std::string> WrittenFiles(const ProcessSettings& s, const JobGeometry& g,
+                                      const std::string& name) {
+  if (!s.colourSeparations) return {name};
+  return image::SeparationNames(name, g.IsCmyk());
 }
 
 // Saves the in-memory picture under `name` (empty: the save dialog) with the
@@ -49,6 +63,7 @@ int SaveResult(JobRequest& r, const JobGeometry& g, int count, const ProcessSett
   save.fileName = name;
   if (image::SavePicture(r.plugins, r.owner, result.picture, save, how) == 0) {
     result.fileName = save.fileName;
+    result.files = WrittenFiles(s, g, save.fileName);
     return 0;
   }
   if (!result.picture.failed) return 1;  // the person cancelled the save dialog
@@ -85,6 +100,24 @@ int Finish(JobRequest& r, const JobGeometry& g, int count, int mode,
   return 0;
 }
 
+// A file name, with the reason it cannot be opened when that is the trouble
+// (missing, unreadable, a pipe or a folder); a file that opens but does not
+// decode is named alone.
+std::string WithOpenFailure(const std::string& name) {
+  std::string why;
+  if (OpenRegularFile(name, &why)) return name;
+  return name + " (" + why + ")";
+}
+
+// The size the settings ask for, in pixels as far as they go, for the message.
+int RefuseTooLarge(JobRequest& r, const ProcessSettings& s, const JobGeometry& g) {
+  const double perUnit = s.boost * g.pixelsPerUnit;
+  char size[96];
+  std::snprintf(size, sizeof size, "%.0f x %.0f", s.outputWidth * perUnit,
+                s.outputHeight * perUnit);
+  return Refuse(r, kTooLarge, kSizeErrorCaption, size);
+}
+
 }  // namespace
 
 int ListCheck(JobRequest& r, JobGeometry& g) {
@@ -105,7 +138,7 @@ int ListCheck(JobRequest& r, JobGeometry& g) {
     }
     if (failedHeader != 0 || row.failed) {
       Select(r, i);
-      return Refuse(r, kCannotProceedFile, kErrorCaption, row.fileName);
+      return Refuse(r, kCannotProceedFile, kErrorCaption, WithOpenFailure(row.fileName));
     }
     int& first = row.isCmyk ? g.firstCmykRow : g.firstRgbRow;
     if (first == 0) first = static_cast<int>(i) + 1;
@@ -139,18 +172,22 @@ bool HoldInMemory(const ProcessSettings& s, const JobGeometry& g, std::vector<Ra
 
 int Dispatch2D(JobRequest& r, JobGeometry& g) {
   ProcessSettings& s = r.settings;
-  DeriveMargins(s, g);
-  if (g.OutputWidth() > kMaxSide || g.OutputHeight() > kMaxSide) {
-    return Refuse(r, kTooLarge, kSizeErrorCaption);
-  }
-  bool inMemory = HoldInMemory(s, g, r.rows, r.plugins);
+  if (DeriveMargins(s, g) != GeometryFit::kFits) return RefuseTooLarge(r, s, g);
+  // Both families build whole rows in memory, so a row has a picture's limit.
+  if (g.OutputWidth() > image::kMaxPictureSide) return RefuseTooLarge(r, s, g);
+  // A resampled picture is saved again whole after the resampler: with
+  // separations that save is the in-memory one.
+  const bool wholeSave = s.colourSeparations && s.resampleOutput;
+  bool inMemory = HoldInMemory(s, g, r.rows, r.plugins) || wholeSave;
   if (r.engine == EngineChoice::kMemory) inMemory = true;
   if (r.engine == EngineChoice::kStream) {
-    if (!MustStayInMemory(s)) {
+    if (!MustStayInMemory(s) && !wholeSave) {
       inMemory = false;
     } else if (r.note) {
-      r.note("this job is made in memory: horizontal jobs with blended separators or an inverted "
-             "enhanced focus need their rows out of order");
+      r.note(wholeSave ? "this job is made in memory: resampled colour separations are saved from "
+                         "the whole picture"
+                       : "this job is made in memory: horizontal jobs with blended separators or "
+                         "an inverted enhanced focus need their rows out of order");
     }
   }
 
@@ -170,6 +207,7 @@ int Dispatch2D(JobRequest& r, JobGeometry& g) {
   if (!s.resampleOutput) {
     if (InterlaceToFile(job, r.outputName, written) != 0) return 1;
     r.result.fileName = written;
+    r.result.files = WrittenFiles(s, g, written);
     return Finish(r, g, g.imageCount, 1, told);
   }
   // The unresampled picture is only a step: it stays without a name, so the
@@ -181,6 +219,7 @@ int Dispatch2D(JobRequest& r, JobGeometry& g) {
   streamed.Abandon();
   if (resampled.outcome != ResampleOutcome::kResampled) return 1;  // reported
   r.result.fileName = written;
+  r.result.files = WrittenFiles(s, g, written);
   return Finish(r, g, g.imageCount, resampled.finishMode, told);
 }
 
@@ -188,7 +227,7 @@ int Process(JobRequest& r) {
   ProcessSettings& s = r.settings;
   const std::int32_t n = static_cast<std::int32_t>(r.rows.size());
   s.boost = 1;
-  if (n == 0) return Refuse(r, kNothingToMake, kSizeErrorCaption);
+  if (n == 0) return Refuse(r, kNoImages, kSizeErrorCaption);
   JobGeometry g;
   if (ListCheck(r, g) != 0) return 1;
   if (s.productMode & kMode3D) return Refuse(r, kNo3DYet, kErrorCaption);
@@ -196,15 +235,27 @@ int Process(JobRequest& r) {
   ProcessSetup setup(s, n, g, PreparationRowOf(g));
   if (!r.dialogs.ConfirmProcessSetup(setup)) return 1;
   setup.Store(s, g);
-  if (!(s.lineScreen > 0) || !(s.outputWidth > 0) || !(s.outputHeight > 0)) {
-    return Refuse(r, kNothingToMake, kSizeErrorCaption);
+  if (!(s.lineScreen > 0) || !std::isfinite(s.lineScreen)) {
+    return Refuse(r, kNoLineScreen, kSizeErrorCaption);
+  }
+  if (!(s.outputWidth > 0) || !(s.outputHeight > 0)) return Refuse(r, kNoSize, kSizeErrorCaption);
+  // A project or USER.cfg can hold any number here; the command line's flag
+  // and the dialog only ever store a positive one.
+  if (s.resampleOutput && (!(s.resamplePpi > 0) || !std::isfinite(s.resamplePpi))) {
+    platform::ShowMessage(r.platform, r.owner, kBadResamplePpi, kSizeErrorCaption,
+                          platform::kErrorOk, s.resamplePpi);
+    return 1;
   }
   g.pixelsPerUnit = n * s.lineScreen;
   s.boost = ChooseEnhancement(s, r.rows, n, 0, r.dialogs);
-  DeriveGeometry(s, n, s.boost, g);
-  if (g.contentWidth < 1 || g.contentHeight < 1) return Refuse(r, kNothingToMake, kSizeErrorCaption);
-  if (g.contentWidth > kMaxSide || g.contentHeight > kMaxSide) {
-    return Refuse(r, kTooLarge, kSizeErrorCaption);
+  if (DeriveGeometry(s, n, s.boost, g) != GeometryFit::kFits) return RefuseTooLarge(r, s, g);
+  if (g.contentWidth < 1 || g.contentHeight < 1)
+    return Refuse(r, kBelowOneLenticule, kSizeErrorCaption);
+  // Found out now rather than after the whole picture was made.
+  if (s.resampleOutput && !ComputeResampleSizes(s, g).valid) {
+    platform::ShowMessage(r.platform, r.owner, kCannotResampleAt, kSizeErrorCaption,
+                          platform::kErrorOk, s.resamplePpi);
+    return 1;
   }
   if (PlaceInputs(r.rows, s, g, r.plugins, r.dialogs) != 0) return 1;
   return Dispatch2D(r, g);

@@ -22,6 +22,9 @@ namespace vexa::core {
 struct JobResult {
   image::RasterImage picture;  ///< the picture of an in-memory job (empty when streamed)
   std::string fileName;        ///< where the result was written, empty when not saved
+  /// The files really written for it: fileName alone, or its channel files
+  /// when the job made colour separations; empty when nothing was saved.
+  std::vector<std::string> files;
   int count = 0;               ///< images the result was made from; 0: no result
   bool saveEnabled = false;
   bool printEnabled = false;

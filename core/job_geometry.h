@@ -36,14 +36,24 @@ inline constexpr double kMarkMarginTable[9] = {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3
 /// The mark-margin width of a stored index; indexes past the table count as none.
 double MarkMarginSize(std::uint8_t index);
 
+/// Whether the sizes of a job can be pictures.
+enum class GeometryFit {
+  kFits,
+  kTooLarge,  ///< a side (with its margins) is beyond a 32-bit count of pixels
+};
+
 /// Derives N, the scale and content sizes (trimmed to whole lenticules) and
 /// the actual size of a job of `imageCount` inputs at enhancement `boost`.
 /// The colour and preparation fields of `geometry` are left as they were.
-void DeriveGeometry(const ProcessSettings& settings, std::int32_t imageCount, std::int32_t boost,
-                    JobGeometry& geometry);
+/// Sizes below one pixel (or no number) derive as 0; a size beyond the 32-bit
+/// range derives as 0 too and the result says kTooLarge.
+GeometryFit DeriveGeometry(const ProcessSettings& settings, std::int32_t imageCount,
+                           std::int32_t boost, JobGeometry& geometry);
 
-/// The four alignment-mark margins in pixels and their sums; all 0 without marks.
-void DeriveMargins(const ProcessSettings& settings, JobGeometry& geometry);
+/// The four alignment-mark margins in pixels and their sums; all 0 without
+/// marks. kTooLarge (margins 0) when the margins, or the output with them,
+/// would not fit a 32-bit count of pixels.
+GeometryFit DeriveMargins(const ProcessSettings& settings, JobGeometry& geometry);
 
 /// The line screen as a dialog shows it: per inch when metric units are on
 /// and the line screen is kept in inches, else as stored.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/regular_file.h"
 #include "platform/messages.h"
 
 namespace vexa::core {
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int kSaveOptionsFailed = 228;  // "Unable to save options file!\n\n%s"
 constexpr int kSaveErrorCaption = 229;   // "Save ERROR!"
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string WithSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder.push_back('/');
@@ -65,7 +61,8 @@ std::string SettingsFolder(std::string_view programFolder, std::string_view over
 void LoadOptions(OptionsState& state, std::string_view folder, bool enterWorkingFolder) {
   state.saved.magic = 0;
   std::string path = std::string(folder) + kOptionsFileName;
-  if (FilePtr file{std::fopen(path.c_str(), "rb")}) {
+  // Only a regular file: a named pipe in its place would block for ever.
+  if (UniqueFile file = OpenRegularFileStream(path)) {
     // A short file overlays only its own length; the rest keeps what was held.
     SettingsBytes bytes = EncodeSettings(state.saved);
     std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());

@@ -23,6 +23,12 @@ enum ProductModeBits : std::uint16_t {
   kMode3D = 16,
 };
 
+/// The 2D mode of a job started from a saved mode by a command that makes
+/// only 2D jobs: the 3D bit goes, a barrier mode stays a barrier mode.
+constexpr std::uint16_t TwoDimensionalMode(std::uint16_t savedMode) {
+  return (savedMode & kModeBarrier) ? kModeBarrier : kModeLenticular;
+}
+
 /// Lengths are inches, or centimetres when `metricUnits`; line screens are
 /// lines per that unit. Colours are packed 0x00BBGGRR (RGB) or Y,M,C,K bytes.
 struct ProcessSettings {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/pixel_math.h"
+
 namespace vexa::core {
 namespace {
 
@@ -20,20 +22,6 @@ double ThroughField(double value) {
   double read = value;
   if (std::sscanf(text, "%lg", &read) != 1) return value;
   return read;
-}
-
-// The preview takes any number the fields yield, so it saturates rather than
-// converting a value past the 32-bit range (undefined for a float-to-int cast).
-std::int32_t PreviewPixels(double x) {
-  const double rounded = std::floor(x + 0.4999);
-  if (std::isnan(rounded)) return 0;
-  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(rounded);
 }
 
 }  // namespace
@@ -111,15 +99,15 @@ void ProcessSetup::OutputFromInputSize() {
 }
 
 std::int32_t ProcessSetup::PreviewWidth() const {
-  if (Resampling(settings_)) return PreviewPixels(width_ * settings_.resamplePpi);
+  if (Resampling(settings_)) return SaturatedPixelSize(width_ * settings_.resamplePpi);
   const double k = settings_.useSeparators ? settings_.separatorRatio + 1.0 : 1.0;
-  return PreviewPixels(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * width_);
+  return SaturatedPixelSize(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * width_);
 }
 
 std::int32_t ProcessSetup::PreviewHeight() const {
-  if (Resampling(settings_)) return PreviewPixels(height_ * settings_.resamplePpi);
+  if (Resampling(settings_)) return SaturatedPixelSize(height_ * settings_.resamplePpi);
   const double k = settings_.useSeparators ? settings_.separatorRatio + 1.0 : 1.0;
-  return PreviewPixels(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * height_);
+  return SaturatedPixelSize(imageCount_ * k * StoredLineScreen(settings_, lineScreen_) * height_);
 }
 
 std::optional<double> ProcessSetup::ResampleWarningMinimum() const {

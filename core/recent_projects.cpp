@@ -11,13 +11,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/regular_file.h"
+
 namespace vexa::core {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -67,7 +64,8 @@ std::optional<std::string> RecentProjects::PathForCommand(int command) const {
 
 void RecentProjects::LoadRecentProjects(std::string_view folder) {
   std::string path = std::string(folder) + kRecentProjectsFileName;
-  FilePtr file{std::fopen(path.c_str(), "rb")};
+  // Only a regular file: a named pipe in its place would block for ever.
+  UniqueFile file = OpenRegularFileStream(path);
   if (!file) return;
   std::string line;
   for (std::size_t i = 0; i < kMaxEntries && ReadLine(file.get(), kMaxPathLength, line); ++i) {

@@ -2,6 +2,7 @@
 #include "core/streamed_output.h"
 
 #include "core/job_record.h"
+#include "core/separation_sink.h"
 #include "image/output_tiff.h"
 #include "platform/messages.h"
 
@@ -41,6 +42,7 @@ class TiffRowSink : public RowSink {
 int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath,
                     ReplacementFile* scratch) {
   const ProcessSettings& s = job.settings;
+  if (s.colourSeparations) return InterlaceSeparationsToFiles(job, path, writtenPath);
   const JobGeometry& g = job.geometry;
   const InterlaceMember member = ChooseMember(s, s.boost);
   const image::ProcessRecord record =

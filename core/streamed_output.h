@@ -12,12 +12,14 @@
 namespace vexa::core {
 
 /// Interlaces `job` row by row into a TIFF at `path` (empty: the save dialog
-/// asks). On success `writtenPath` names the file. With `scratch` the
-/// finished picture does not take that name: it is handed to `scratch`
-/// without a name of its own, as the step before a resampling that will
-/// write `writtenPath`. Failures are reported once ("Unable to create output
-/// image %s!" with the cause for the file, the interlacer's own messages for
-/// inputs and aborts) and leave no file behind. 0 or 1.
+/// asks), or into the channel files of `path` when the job makes colour
+/// separations. On success `writtenPath` names the file (the name the channel
+/// files are made from). With `scratch` the finished picture does not take
+/// that name: it is handed to `scratch` without a name of its own, as the step
+/// before a resampling that will write `writtenPath` (never with separations:
+/// those jobs are resampled in memory). Failures are reported once ("Unable to
+/// create output image %s!" with the cause for the file, the interlacer's own
+/// messages for inputs and aborts) and leave no file behind. 0 or 1.
 int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath,
                     ReplacementFile* scratch = nullptr);
 

@@ -202,9 +202,10 @@ int OutputTiff::SetTags(const OutputFormat& format) {
         red[i] = green[i] = blue[i] = static_cast<std::uint16_t>(bits == 4 ? i * 16 : i);
       } else if (i < format.palette.size()) {
         const PackedColour c = format.palette[i];
-        red[i] = static_cast<std::uint16_t>((c & 0xFF) * 256);
-        green[i] = static_cast<std::uint16_t>(((c >> 8) & 0xFF) * 256);
-        blue[i] = static_cast<std::uint16_t>(((c >> 16) & 0xFF) * 256);
+        // × 257 spans 0..65535, so every reader's × 255 ÷ 65535 gives the byte back.
+        red[i] = static_cast<std::uint16_t>((c & 0xFF) * 257);
+        green[i] = static_cast<std::uint16_t>(((c >> 8) & 0xFF) * 257);
+        blue[i] = static_cast<std::uint16_t>(((c >> 16) & 0xFF) * 257);
       }
     }
     if (!TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data())) {

@@ -7,7 +7,6 @@
 namespace vexa::image {
 namespace {
 
-constexpr std::int64_t kMaxSide = 1 << 20;
 constexpr std::uint64_t kMaxBlockBytes = 16ull << 30;
 
 std::uint32_t Get32(const std::uint8_t* p) {
@@ -29,7 +28,8 @@ int PixelBlock::NormaliseBits(int bits) {
 PixelBlock PixelBlock::Allocate(std::int64_t width, std::int64_t height, int bits,
                                 std::span<const PackedColour> palette) {
   bits = NormaliseBits(bits);
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || bits > 64) return {};
+  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide || bits > 64)
+    return {};
   std::uint64_t stride = static_cast<std::uint64_t>((width * bits + 31) / 32) * 4;
   std::uint64_t paletteLength = bits <= 8 ? (1u << bits) : 0;
   std::uint64_t pixels = stride * static_cast<std::uint64_t>(height);

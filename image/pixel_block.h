@@ -14,6 +14,10 @@
 
 namespace vexa::image {
 
+/// The longest side a pixel block takes, in pixels; beyond it Allocate gives
+/// an empty block whatever the memory.
+inline constexpr std::int64_t kMaxPictureSide = std::int64_t{1} << 20;
+
 class PixelBlock {
  public:
   using Deleter = std::function<void(std::uint8_t*)>;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/regular_file.h"
 #include "image/raster_image.h"
 
 namespace vexa::image {
@@ -73,7 +74,17 @@ TiffHandle OpenForReading(const std::string& path, std::string& lastMessage) {
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepMessage, &lastMessage);
   // Warnings (unknown tags of other writers) are of no use to anybody here.
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreMessage, nullptr);
-  return TiffHandle(TIFFOpenExt(path.c_str(), "r", options.get()));
+  // A named pipe would block the open for ever: only a regular file is
+  // handed to the library, which owns the descriptor once it opened it.
+  std::string why;
+  UniqueFd fd = OpenRegularFile(path, &why);
+  if (!fd) {
+    lastMessage = "cannot open " + path + ": " + why;
+    return nullptr;
+  }
+  TiffHandle tif(TIFFFdOpenExt(fd.get(), path.c_str(), "r", options.get()));
+  if (tif) fd.Release();
+  return tif;
 }
 
 // The first place where `key` occurs, then the number after it; 0 when the key

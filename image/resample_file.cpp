@@ -16,12 +16,9 @@
 namespace vexa::image {
 namespace {
 
-// floor(x + 0.4999) where that is a positive 32-bit size; 0 otherwise.
+// A positive 32-bit side, or 0 when there is none.
 std::int32_t CheckedSide(double x) {
-  if (!std::isfinite(x)) return 0;
-  const double rounded = std::floor(x + 0.4999);
-  if (rounded < 1 || rounded > std::numeric_limits<std::int32_t>::max()) return 0;
-  return vexa::PixelSize(x);
+  return vexa::CheckedPixelSize(x).value_or(0);
 }
 
 }  // namespace

@@ -137,6 +137,11 @@ int Write(FormatPlugins& plugins, RasterImage& picture, const std::string& name,
 
 }  // namespace
 
+std::optional<std::string> AskPictureName(platform::Platform& platform, platform::Owner owner,
+                                          bool separations, bool cmyk) {
+  return AskName(platform, owner, separations, cmyk);
+}
+
 double PictureResolution(int multiplier, const SaveSettings& settings) {
   const double perUnit =
       settings.resampleOutput ? settings.resamplePpi : multiplier * settings.lineScreen;

@@ -3,6 +3,7 @@
 // or one grey TIFF per colour channel (separations) for the print shop.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ int SavePicture(FormatPlugins& plugins, platform::Owner owner, RasterImage& pict
 /// The same without the window, always asking for the name first.
 int SavePictureWithDialog(FormatPlugins& plugins, platform::Owner owner, RasterImage& picture,
                           SavePictureRequest& request, const SaveSettings& settings);
+
+/// The save dialog of whole pictures (filter 106, extension "tif"). With
+/// `separations` it checks the channel files of the chosen name instead of
+/// the name itself, and a No to replacing them asks again. Nothing on Cancel.
+std::optional<std::string> AskPictureName(platform::Platform& platform, platform::Owner owner,
+                                          bool separations, bool cmyk);
 
 /// The channel file names of `name`: "-r" "-g" "-b" (or "-y" "-m" "-c" "-k"
 /// when `cmyk`) before the extension, the last "." after the last "/"; a

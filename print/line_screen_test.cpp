@@ -47,18 +47,6 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-// The pixel-size rule on values a typed number can push anywhere: nullopt
-// where floor(x + 0.4999) is not a 32-bit integer, which would be undefined.
-std::optional<std::int64_t> CheckedPixelSize(double x) {
-  if (!std::isfinite(x)) return std::nullopt;
-  const double rounded = std::floor(x + 0.4999);
-  if (rounded < std::numeric_limits<std::int32_t>::min() ||
-      rounded > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return vexa::PixelSize(x);
-}
-
 std::vector<image::PackedColour> TestPalette() {
   std::vector<image::PackedColour> palette = {image::PackRgb(255, 255, 255),
                                               image::PackRgb(0, 0, 0), image::PackRgb(255, 0, 0)};
@@ -206,10 +194,10 @@ std::optional<TestFileGeometry> ComputeTestFileGeometry(const LineScreenTest& te
   g.widthInches = metricUnits ? options.width * vexa::kInchPerCm : options.width;
   if (g.widthInches < kMinimumWidthInches) g.widthInches = kMinimumWidthInches;
 
-  const auto width = CheckedPixelSize(d * g.widthInches);
-  const auto height = CheckedPixelSize(static_cast<double>(kStripCount) * test.stripRows);
+  const auto width = vexa::CheckedPixelSize(d * g.widthInches);
+  const auto height = vexa::CheckedPixelSize(static_cast<double>(kStripCount) * test.stripRows);
   const double highest = StripLineScreen(test, kStripCount - 1);
-  const auto n = CheckedPixelSize(2 * highest * LinesPerInchFactor(test) * g.widthInches);
+  const auto n = vexa::CheckedPixelSize(2 * highest * LinesPerInchFactor(test) * g.widthInches);
   if (!width || !height || !n || *width < 1 || *height < 1 || *n < 1) return std::nullopt;
   g.width = static_cast<std::int32_t>(*width);
   g.height = static_cast<std::int32_t>(*height);
@@ -226,8 +214,8 @@ std::optional<std::int64_t> PatternDivisor(const LineScreenTest& test,
                                            const TestFileGeometry& geometry, int resolution,
                                            int s) {
   const double lineScreen = StripLineScreen(test, s);
-  const auto size = CheckedPixelSize(static_cast<double>(geometry.k) * resolution /
-                                     (2 * LinesPerInchFactor(test) * lineScreen));
+  const auto size = vexa::CheckedPixelSize(static_cast<double>(geometry.k) * resolution /
+                                           (2 * LinesPerInchFactor(test) * lineScreen));
   if (!size) return std::nullopt;
   return *size - 1;
 }

@@ -13,11 +13,7 @@ namespace {
 
 // floor(inches × dpi + 0.4999) when that is a positive 32-bit count of dots.
 std::optional<int> Dots(double inches, int dpi) {
-  const double x = inches * dpi;
-  if (!std::isfinite(x)) return std::nullopt;
-  const double rounded = std::floor(x + 0.4999);
-  if (rounded < 1 || rounded > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return vexa::PixelSize(x);
+  return vexa::CheckedPixelSize(inches * dpi);
 }
 
 // Centred when the picture covers the printable extent; C++ division

@@ -21,10 +21,9 @@ constexpr std::int64_t kMaxSourceColumns = std::int64_t{1} << 20;
 constexpr int kMaxDotsPerInch = 100000;
 
 std::optional<std::int64_t> CheckedSize(double x, std::int64_t limit) {
-  if (!std::isfinite(x)) return std::nullopt;
-  const double rounded = std::floor(x + 0.4999);
-  if (rounded < 1 || rounded > static_cast<double>(limit)) return std::nullopt;
-  return static_cast<std::int64_t>(rounded);
+  const std::optional<std::int32_t> size = vexa::CheckedPixelSize(x);
+  if (!size || *size > limit) return std::nullopt;
+  return *size;
 }
 
 // A 24-bit source of four identical rows, zero (black) where no colour is set.

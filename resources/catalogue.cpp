@@ -236,6 +236,13 @@ constexpr CatalogueEntry kBuiltIn[] = {
     {261, "3D jobs cannot be processed by this version yet!"},
     {262, "Unable to save the project: this file name is longer than a project can hold (511 characters)!\n\n%s"},
     {263, "Nothing can be printed at %g x %g: the size to print at and the line screen must be greater than zero, and the picture must fit the printer's page arithmetic."},
+    {264, "Nothing can be processed: there are no images to interlace!"},
+    {265, "Nothing can be processed: the line screen must be greater than zero!"},
+    {266, "Nothing can be processed: the output width and height must be greater than zero!"},
+    {267, "Nothing can be processed: the output size is smaller than one lenticule of all the images at this line screen!"},
+    {268, "The output image would be too large to be processed: %s pixels!"},
+    {269, "The resample resolution must be a number of pixels greater than zero, not %g!"},
+    {270, "The output image cannot be resampled at %g pixels per unit: the result would be less than one pixel or too large to be processed!"},
 };
 
 constexpr bool IdsAscending() {

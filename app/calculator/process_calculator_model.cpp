@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/pixel_math.h"
 #include "core/job_geometry.h"
 
 namespace vexa::app {
@@ -40,13 +41,7 @@ std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
 }
 
 std::int32_t CalculatorPixels(double x) {
-  const double rounded = std::floor(x + 0.4999);
-  if (std::isnan(rounded)) return 0;
-  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
-  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-  if (rounded >= kHigh) return std::numeric_limits<std::int32_t>::max();
-  if (rounded <= kLow) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(rounded);
+  return vexa::SaturatedPixelSize(x);
 }
 
 ProcessCalculatorModel::ProcessCalculatorModel(core::ProcessSettings& settings,

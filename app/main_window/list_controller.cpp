@@ -6,11 +6,12 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cstdio>
 
 #include "app/main_window/image_rows.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
+#include "base/regular_file.h"
 #include "core/project_file.h"
 #include "resources/text_services.h"
 
@@ -28,9 +29,11 @@ constexpr int kAnimationRowText = 205;  // "/// 3D Animation Object ... ///"
 }  // namespace
 
 bool IsProjectFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // A named pipe dropped on the list must not block the window: only
+  // regular files are looked into.
+  UniqueFile in = OpenRegularFileStream(path);
   std::array<unsigned char, 4> head{};
-  if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return false;
+  if (!in || std::fread(head.data(), 1, head.size(), in.get()) != head.size()) return false;
   const std::uint32_t magic =
       head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<std::uint32_t>(head[3]) << 24);
   return magic == core::kProjectMagic;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 
+#include "base/regular_file.h"
+
 namespace vexa::image {
 namespace {
 
@@ -213,9 +215,11 @@ PngRowReader::~PngRowReader() = default;
 
 std::unique_ptr<PngRowReader> PngRowReader::Open(const std::string& path, std::string& error) {
   auto state = std::make_unique<State>();
-  state->file.reset(std::fopen(path.c_str(), "rb"));
+  // Only a regular file: a named pipe would block fopen() for ever.
+  std::string why;
+  state->file.reset(OpenRegularFileStream(path, &why).release());
   if (!state->file) {
-    error = "cannot open " + path;
+    error = "cannot open " + path + ": " + why;
     return nullptr;
   }
   return Finish(std::move(state), error);

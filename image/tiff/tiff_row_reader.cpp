@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/regular_file.h"
 #include "image/packed_colour.h"
 
 namespace vexa::image {
@@ -214,7 +215,19 @@ struct TiffRowReader::State {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibraryAllocation);
     // "m": no memory mapping. A mapped input counts its whole file towards the
     // process's memory, while the reader only ever needs one strip of it.
-    if (!fromMemory) return TiffHandle(TIFFOpenExt(path.c_str(), "rm", options.get()));
+    if (!fromMemory) {
+      // A named pipe would block the open for ever: only a regular file is
+      // handed to the library, which owns the descriptor once it opened it.
+      std::string why;
+      UniqueFd fd = OpenRegularFile(path, &why);
+      if (!fd) {
+        if (sink.firstError.empty()) sink.firstError = "cannot open " + path + ": " + why;
+        return nullptr;
+      }
+      TIFF* tif = TIFFFdOpenExt(fd.get(), path.c_str(), "rm", options.get());
+      if (tif) fd.Release();
+      return TiffHandle(tif);
+    }
     auto file = std::make_unique<MemoryFile>(MemoryFile{memory});
     TIFF* tif = TIFFClientOpenExt("memory", "r", file.get(), MemoryRead, MemoryWrite, MemorySeek,
                                   MemoryClose, MemorySize, MemoryMap, MemoryUnmap, options.get());

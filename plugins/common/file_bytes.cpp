@@ -8,23 +8,10 @@
 #include <cerrno>
 #include <new>
 
+#include "base/regular_file.h"
+
 namespace vexa::plugins {
 namespace {
-
-// Owns one file descriptor.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Fills `count` bytes or reports failure; a file that shrinks under us is a
 // failure, not a shorter picture.
@@ -43,10 +30,11 @@ bool ReadPrefix(const char* path, std::uint64_t limit, bool wholeOnly,
                 std::vector<std::uint8_t>& out, std::uint64_t& fileSize) {
   out.clear();
   if (!path) return false;
-  UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return false;
+  // A named pipe would block open() itself: only regular files are opened.
+  UniqueFd fd = OpenRegularFile(path);
+  if (!fd) return false;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
+  if (::fstat(fd.get(), &st) != 0 || st.st_size < 0) return false;
   fileSize = static_cast<std::uint64_t>(st.st_size);
   if (wholeOnly && fileSize > limit) return false;
   std::uint64_t wanted = fileSize < limit ? fileSize : limit;

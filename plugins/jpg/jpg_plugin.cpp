@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/regular_file.h"
 #include "plugins/common/packed_dib.h"
 #include "plugins/jpg/jpeg_decoder.h"
 
 namespace {
 
-using FileHandle = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+using FileHandle = vexa::UniqueFile;
 
+// Only a regular file: a named pipe would block fopen() for ever.
 FileHandle OpenForReading(const char* path) {
-  return FileHandle(path ? std::fopen(path, "rb") : nullptr, &std::fclose);
+  return path ? vexa::OpenRegularFileStream(path) : nullptr;
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "core/project_file.h"
 #include "platform/scripted/scripted_platform.h"
 #include "tests/support/fixture_images.h"
+#include "tests/support/named_pipe.h"
 
 namespace vexa::app {
 namespace {
@@ -497,6 +498,12 @@ TEST_F(MainWindowProjects, DroppedProjectOpensAndDroppedImageGoesBelowTheOldSele
   EXPECT_TRUE(IsProjectFile(project));
   EXPECT_FALSE(IsProjectFile(image));
   EXPECT_FALSE(IsProjectFile(Settings() + "missing.vpf"));
+  // A named pipe dropped on the window is looked into without waiting.
+  vexa::testing::NamedPipe pipe(Settings() + "pipe.vpf");
+  bool pipeIsProject = true;
+  EXPECT_TRUE(vexa::testing::FinishesWithoutAWriter(
+      pipe.path(), [&] { pipeIsProject = IsProjectFile(pipe.path()); }));
+  EXPECT_FALSE(pipeIsProject);
 }
 
 TEST_F(MainWindowProjects, CommandLineProjectOpensAtTheFirstPaint) {

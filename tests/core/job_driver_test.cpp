@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -182,6 +186,220 @@ INSTANTIATE_TEST_SUITE_P(
             "unreadable_after_mixed", {Kind::kRgbTiff, Kind::kCmykTiff, Kind::kUnreadable}, 155, 2},
         RefusalCase{"separator_in_2d", {Kind::kRgbTiff, Kind::kSeparator, Kind::kRgbTiff}, 208, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Settings a job cannot be made with, whatever their source (a project,
+// USER.cfg, the command line): each is refused with a message naming its
+// cause, before any progress window or file.
+struct SizeRefusalCase {
+  const char* name;
+  int images;
+  double lineScreen, width, height;
+  bool resample;
+  double resamplePpi;
+  int textId;
+  const char* says;
+};
+void PrintTo(const SizeRefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JobDriverSizeRefusals : public JobDriver,
+                              public ::testing::WithParamInterface<SizeRefusalCase> {};
+
+TEST_P(JobDriverSizeRefusals, NameTheirCauseAndWriteNothing) {
+  const SizeRefusalCase& c = GetParam();
+  for (int i = 0; i < c.images; ++i) Add(Kind::kRgbTiff);
+  settings_.lineScreen = settings_.lineScreenY = c.lineScreen;
+  settings_.outputWidth = c.width;
+  settings_.outputHeight = c.height;
+  settings_.ignoreAspect = 1;  // the sizes as given, not fitted to the inputs
+  settings_.saveAfterProcessing = 1;
+  settings_.resampleOutput = c.resample;
+  settings_.resamplePpi = c.resamplePpi;
+  platform_.Answer(ChoiceAnswer{0});
+  platform_.Answer(Button::kYes);  // a resample warning, where one comes first
+  const std::set<std::string> before = Files();
+
+  EXPECT_EQ(Run(EngineChoice::kAuto), 1);
+  ASSERT_FALSE(platform_.messages().empty());
+  const platform::Message& shown = platform_.messages().back();
+  EXPECT_EQ(shown.textId, c.textId);
+  EXPECT_EQ(shown.caption, "Image Size Error!");
+  EXPECT_NE(shown.text.find(c.says), std::string::npos) << shown.text;
+  EXPECT_TRUE(platform_.progress().empty());
+  EXPECT_TRUE(platform_.fileRequests().empty());
+  EXPECT_EQ(result_.count, 0);
+  EXPECT_EQ(Files(), before);
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, JobDriverSizeRefusals,
+    ::testing::Values(
+        SizeRefusalCase{"no_images", 0, 10, 2, 1, false, 300, 264, "no images"},
+        SizeRefusalCase{"zero_line_screen", 2, 0, 2, 1, false, 300, 265, "line screen"},
+        SizeRefusalCase{"nan_line_screen", 2, kNaN, 2, 1, false, 300, 265, "line screen"},
+        SizeRefusalCase{"zero_width", 2, 10, 0, 1, false, 300, 266, "width and height"},
+        SizeRefusalCase{"negative_height", 2, 10, 2, -1, false, 300, 266, "width and height"},
+        // 0.04 in at 20 pixels per inch is one pixel: less than a 2-image lenticule.
+        SizeRefusalCase{"below_one_lenticule", 2, 10, 0.04, 1, false, 300, 267, "one lenticule"},
+        SizeRefusalCase{"absurd_width", 2, 10, 1e12, 1, false, 300, 268,
+                        "20000000000000 x 20 pixels"},
+        // A row of 1,200,000 pixels is more than any picture row can hold.
+        SizeRefusalCase{"wider_than_a_row", 2, 10, 60000, 1, false, 300, 268,
+                        "1200000 x 20 pixels"},
+        SizeRefusalCase{"infinite_height", 2, 10, 2, HUGE_VAL, false, 300, 268, "too large"},
+        SizeRefusalCase{"absurd_line_screen", 2, 1e300, 2, 1, false, 300, 268, "too large"},
+        SizeRefusalCase{"zero_resample_resolution", 2, 10, 2, 1, true, 0, 269, "not 0!"},
+        SizeRefusalCase{"negative_resample_resolution", 2, 10, 2, 1, true, -300, 269, "not -300!"},
+        SizeRefusalCase{"absurd_resample_resolution", 2, 10, 2, 1, true, 1e300, 270,
+                        "resampled at 1e+300"},
+        SizeRefusalCase{"resampled_below_one_pixel", 2, 10, 2, 1, true, 1e-9, 270,
+                        "less than one pixel"},
+        SizeRefusalCase{"nan_resample_resolution", 2, 10, 2, 1, true, kNaN, 269,
+                        "greater than zero"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A side past 32,767 pixels is an ordinary job: 1,700 in at 20 pixels per
+// inch is 34,000 columns, made by both families.
+class JobDriverWide : public JobDriver, public ::testing::WithParamInterface<EngineChoice> {};
+
+TEST_P(JobDriverWide, SidesBeyondSixteenBitsAreMade) {
+  Add(Kind::kRgbTiff);
+  Add(Kind::kRgbTiff);
+  settings_.outputWidth = 1700;
+  settings_.outputHeight = 0.5;
+  settings_.ignoreAspect = 1;
+  const std::string out = folder_.File("wide.tif");
+  platform_.Answer(ChoiceAnswer{0});
+  JobRequest request{settings_, rows_, selected_, platform_, plugins_, dialogs_, result_};
+  request.engine = GetParam();
+  request.outputName = out;
+  ASSERT_EQ(Process(request), 0) << (platform_.messages().empty() ? ""
+                                                                  : platform_.messages()[0].text);
+  EXPECT_EQ(result_.geometry.OutputWidth(), 34000);
+  EXPECT_EQ(result_.geometry.OutputHeight(), 10);
+  RasterImage written;
+  written.fileName = out;
+  ASSERT_EQ(written.OpenStream(plugins_), 0);
+  ASSERT_EQ(written.width, 34000);
+  ASSERT_EQ(written.AdvanceToRow(9), 0);
+  // The last column is image 1's last source column (19, scaled from 17,000).
+  EXPECT_EQ(written.PixelInRow(33999), InputPixel(1, 19, 9));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, JobDriverWide,
+                         ::testing::Values(EngineChoice::kMemory, EngineChoice::kStream),
+                         [](const auto& info) {
+                           return std::string(info.param == EngineChoice::kMemory ? "in_memory"
+                                                                                  : "streaming");
+                         });
+
+// Colour separations leave as one grey file per channel whichever family
+// makes the picture, and the two families write the same bytes.
+struct SeparationCase {
+  const char* name;
+  Kind kind;
+  bool invert;  // "Invert CMYK Separations": CMYK channels as stored
+  std::vector<std::string> suffixes;
+  int checkedChannel;  // its value at column 0 comes from source row y (magenta or green)
+  bool checkedInverted;
+};
+void PrintTo(const SeparationCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class JobDriverSeparations : public JobDriver,
+                             public ::testing::WithParamInterface<SeparationCase> {};
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_P(JobDriverSeparations, BothFamiliesWriteTheSameChannelFiles) {
+  const SeparationCase& c = GetParam();
+  Add(c.kind);
+  Add(c.kind);
+  settings_.colourSeparations = 1;
+  settings_.invertSeparations = c.invert;
+  settings_.alignmentMarks = 1;  // margins and marks go through the split too
+  settings_.markLeft = 0;
+  settings_.markRight = settings_.markTop = settings_.markBottom = 8;
+  std::map<EngineChoice, std::vector<std::string>> written;
+  for (EngineChoice engine : {EngineChoice::kMemory, EngineChoice::kStream}) {
+    const std::string base =
+        folder_.File(engine == EngineChoice::kMemory ? "memory.tif" : "stream.tif");
+    result_ = JobResult{};
+    platform_.Answer(ChoiceAnswer{0});
+    JobRequest request{settings_, rows_, selected_, platform_, plugins_, dialogs_, result_};
+    request.engine = engine;
+    request.outputName = base;
+    ASSERT_EQ(Process(request), 0)
+        << (platform_.messages().empty() ? "" : platform_.messages()[0].text);
+    EXPECT_EQ(static_cast<bool>(result_.picture.block()), engine == EngineChoice::kMemory);
+    EXPECT_FALSE(fs::exists(base)) << "no composite file beside the channels";
+    std::vector<std::string> expected;
+    for (const std::string& suffix : c.suffixes) {
+      expected.push_back(base.substr(0, base.size() - 4) + suffix + ".tif");
+    }
+    EXPECT_EQ(result_.files, expected);
+    written[engine] = expected;
+  }
+  EXPECT_TRUE(platform_.messages().empty());
+  for (std::size_t i = 0; i < c.suffixes.size(); ++i) {
+    const std::string memory = Bytes(written[EngineChoice::kMemory][i]);
+    ASSERT_FALSE(memory.empty()) << c.suffixes[i];
+    EXPECT_TRUE(memory == Bytes(written[EngineChoice::kStream][i])) << c.suffixes[i];
+  }
+  // The 40 × 20 content lies right of a 5-pixel mark margin; column 5 is
+  // image 0's source column 0, row y its source row y × 9 ÷ 19.
+  RasterImage channel;
+  channel.fileName = written[EngineChoice::kStream][static_cast<std::size_t>(c.checkedChannel)];
+  ASSERT_EQ(channel.OpenStream(plugins_), 0);
+  ASSERT_EQ(channel.width, 45);
+  ASSERT_EQ(channel.height, 20);
+  for (int y = 0; y < 20; y += 7) {
+    ASSERT_EQ(channel.AdvanceToRow(y), 0);
+    const int source = y * 9 / 19;
+    const int stored = c.kind == Kind::kRgbTiff ? source * 3 : source;
+    EXPECT_EQ(static_cast<int>(channel.PixelInRow(5) & 0xFF),
+              c.checkedInverted ? 255 - stored : stored)
+        << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, JobDriverSeparations,
+    ::testing::Values(
+        SeparationCase{"rgb", Kind::kRgbTiff, false, {"-r", "-g", "-b"}, 1, false},
+        // The option inverts nothing in RGB pictures.
+        SeparationCase{"rgb_option_on", Kind::kRgbTiff, true, {"-r", "-g", "-b"}, 1, false},
+        SeparationCase{"cmyk_inverted", Kind::kCmykTiff, false, {"-y", "-m", "-c", "-k"}, 1, true},
+        SeparationCase{
+            "cmyk_as_stored", Kind::kCmykTiff, true, {"-y", "-m", "-c", "-k"}, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobDriver, AnAbortedSeparationStreamLeavesNoChannelFile) {
+  Add(Kind::kCmykTiff);
+  Add(Kind::kCmykTiff);
+  settings_.colourSeparations = 1;
+  const std::set<std::string> before = Files();
+  platform_.Answer(ChoiceAnswer{0});
+  platform_.Answer(FileAnswer{{folder_.File("out.tif")}});
+  platform_.Answer(Button::kYes);
+  platform_.OnPump([this](int pump) {
+    if (pump == 3) platform_.RaiseAbort();
+  });
+
+  EXPECT_EQ(Run(EngineChoice::kStream), 1);
+  ASSERT_FALSE(platform_.messages().empty());
+  EXPECT_EQ(platform_.messages().back().caption, "Abort!!!");
+  EXPECT_EQ(platform_.fileRequests().size(), 1u);  // the channel names come from one question
+  EXPECT_EQ(Files(), before);
+  EXPECT_TRUE(result_.files.empty());
+}
 
 TEST_F(JobDriver, SeparatorsWithoutEnhancementRunTheSeparatedMember) {
   Add(Kind::kRgbTiff);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
+#include "base/pixel_math.h"
 #include "core/job_geometry.h"
 
 namespace vexa::core {
@@ -90,6 +94,59 @@ TEST(LineScreen, MetricUsersMayKeepLinesPerInch) {
   EXPECT_NEAR(LineScreenPerInch(s), 25.4, 1e-12);
   s.lineScreenInInches = 0;
   EXPECT_EQ(ShownLineScreen(s), s.lineScreen);
+}
+
+// The rounding rule with its two guarded forms: sizes that will be pictures
+// (positive 32-bit or nothing) and fields that show any typed number.
+TEST(PixelSizeRule, CheckedAndSaturatedFormsAtTheEdges) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x;
+    std::optional<std::int32_t> checked;
+    std::int32_t saturated;
+  };
+  const Case cases[] = {
+      {0.5001, 1, 1},          // 0.5001 + 0.4999 reaches 1
+      {0.5, std::nullopt, 0},  // a half pixel rounds down
+      {1.5, 1, 1},             //
+      {-3, std::nullopt, -3},  // no size, but a field shows it
+      {2147483647.4, kMax, kMax},
+      {2147483648.6, std::nullopt, kMax},
+      {1e300, std::nullopt, kMax},
+      {-1e300, std::nullopt, kMin},
+      {inf, std::nullopt, kMax},
+      {-inf, std::nullopt, kMin},
+      {nan, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckedPixelSize(c.x), c.checked) << c.x;
+    EXPECT_EQ(SaturatedPixelSize(c.x), c.saturated) << c.x;
+  }
+}
+
+TEST(DeriveGeometry, SizesBeyondThirtyTwoBitsAreTooLargeNotWrapped) {
+  // 1e9 in at 3 × 10 lines: 3e10 columns.
+  ProcessSettings s = Settings(10, 1e9, 1, true, false);
+  JobGeometry g;
+  EXPECT_EQ(DeriveGeometry(s, 3, 1, g), GeometryFit::kTooLarge);
+  EXPECT_EQ(g.contentWidth, 0);
+  EXPECT_EQ(g.contentHeight, 0);
+
+  constexpr std::int32_t kMaxWidth = std::numeric_limits<std::int32_t>::max();
+  s = Settings(10, 71582788, 1, true, false);  // 2,147,483,640 columns: fits
+  ASSERT_EQ(DeriveGeometry(s, 3, 1, g), GeometryFit::kFits);
+  EXPECT_EQ(g.contentWidth, 2147483640);
+  s.alignmentMarks = 1;
+  s.markLeft = s.markRight = 0;  // 7 pixels each side pass the 32-bit range
+  s.markTop = s.markBottom = 8;
+  EXPECT_EQ(DeriveMargins(s, g), GeometryFit::kTooLarge);
+  EXPECT_EQ(g.marginWidth, 0);
+  s.markRight = 8;  // the left margin alone ends at exactly 2^31 − 1
+  EXPECT_EQ(DeriveMargins(s, g), GeometryFit::kFits);
+  EXPECT_EQ(g.OutputWidth(), kMaxWidth);
 }
 
 }  // namespace

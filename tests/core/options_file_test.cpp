@@ -8,6 +8,7 @@
 
 #include "core/options_file.h"
 #include "platform/scripted/scripted_platform.h"
+#include "tests/support/named_pipe.h"
 
 namespace vexa::core {
 namespace {
@@ -121,6 +122,15 @@ TEST_F(OptionsFileTest, MissingOrEmptyFileGivesDefaults) {
   OptionsState empty;
   LoadOptions(empty, Folder(), false);
   EXPECT_EQ(empty.saved.lineScreen, 25.0);
+}
+
+TEST_F(OptionsFileTest, ANamedPipeInPlaceOfTheFileGivesDefaultsWithoutWaiting) {
+  testing::NamedPipe pipe(CfgPath());
+  OptionsState state;
+  EXPECT_TRUE(
+      testing::FinishesWithoutAWriter(pipe.path(), [&] { LoadOptions(state, Folder(), false); }));
+  EXPECT_EQ(state.saved.magic, kSettingsMagic);
+  EXPECT_EQ(state.working.lineScreen, 25.0);
 }
 
 TEST_F(OptionsFileTest, LoadingEntersTheStoredFolderOnlyWhenAsked) {

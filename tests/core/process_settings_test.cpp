@@ -95,5 +95,17 @@ TEST(SettingsRecord, DefaultsLeaveTheFieldsThatHaveNone) {
   EXPECT_EQ(s.workingFolder[0], 'x');
 }
 
+TEST(ProductMode, TwoDimensionalJobsKeepTheSavedBarrierChoice) {
+  struct Case {
+    std::uint16_t saved, twoD;
+  };
+  const Case cases[] = {{kModeLenticular | kMode3D, kModeLenticular},
+                        {kModeBarrier | kMode3D, kModeBarrier},
+                        {kModeLenticular, kModeLenticular},
+                        {kModeBarrier, kModeBarrier},
+                        {0, kModeLenticular}};
+  for (const Case& c : cases) EXPECT_EQ(TwoDimensionalMode(c.saved), c.twoD) << c.saved;
+}
+
 }  // namespace
 }  // namespace vexa::core

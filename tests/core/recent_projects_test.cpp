@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/fixture_images.h"
+#include "tests/support/named_pipe.h"
 
 namespace vexa::core {
 namespace {
@@ -124,6 +125,15 @@ TEST(RecentProjects, AMissingFileLoadsNothing) {
   testing::TempFolder folder;
   RecentProjects recent;
   recent.LoadRecentProjects(folder.path() + "/");
+  EXPECT_TRUE(recent.empty());
+}
+
+TEST(RecentProjects, ANamedPipeInPlaceOfTheFileLoadsNothingWithoutWaiting) {
+  testing::TempFolder folder;
+  testing::NamedPipe pipe(folder.File(kRecentProjectsFileName));
+  RecentProjects recent;
+  EXPECT_TRUE(testing::FinishesWithoutAWriter(
+      pipe.path(), [&] { recent.LoadRecentProjects(folder.path() + "/"); }));
   EXPECT_TRUE(recent.empty());
 }
 

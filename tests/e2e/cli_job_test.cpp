@@ -10,6 +10,7 @@
 #include "image/raster_image.h"
 #include "platform/scripted/scripted_platform.h"
 #include "tests/e2e/cli_runner.h"
+#include "tests/support/named_pipe.h"
 
 namespace vexa::testing {
 namespace {
@@ -102,6 +103,28 @@ TEST(CliInterlace, BothEnginesWriteTheSameFile) {
   EXPECT_EQ(rb, ra);
 }
 
+// Separations are written whichever family makes the picture, and vexa-cli
+// names the files it wrote: the channel files, never the composite name.
+TEST(CliInterlace, SeparationsWriteAndNameTheChannelFiles) {
+  Inputs in;
+  for (const char* engine : {"auto", "memory", "stream"}) {
+    const std::string out = in.folder.File(std::string(engine) + ".tif");
+    CliResult r = RunCli("interlace " + in.List(in.same) + "-o " + Quote(out) + " --settings " +
+                         Quote(in.folder.path()) +
+                         " --lpi 20 --width 1.5 --height 1 --separations" + " --engine " + engine);
+    ASSERT_EQ(r.exitCode, 0) << engine << ": " << r.err;
+    const std::string stem = in.folder.File(engine);
+    EXPECT_EQ(r.out, stem + "-r.tif\n" + stem + "-g.tif\n" + stem + "-b.tif\n") << engine;
+    EXPECT_FALSE(fs::exists(out)) << engine;
+    for (const char* channel : {"-r", "-g", "-b"}) {
+      std::string record;
+      ASSERT_EQ(image::ReadRecordText(stem + channel + ".tif", record), 0) << engine << channel;
+      EXPECT_EQ(record, "FINAL: IMAGES=3 BOOST=1 LPI=20 X=1.5inch Y=1inch LPI=20 VERT SEP=2")
+          << engine << channel;
+    }
+  }
+}
+
 struct ResampleCase {
   const char* engine;
   const char* direction;
@@ -170,18 +193,83 @@ TEST(CliInterlace, BadInputIsRefusedWithAClearMessage) {
   EXPECT_EQ(zero.exitCode, 1);
   EXPECT_NE(zero.err.find("Image Size Error!: Nothing can be processed"), std::string::npos) << zero.err;
   CliResult huge = RunCli("interlace " + in.List(in.same) + "-o " + Quote(out) + settings +
-                          " --lpi 200 --width 80 --height 80");
+                          " --lpi 20 --width 1e12 --height 1e12");
   EXPECT_EQ(huge.exitCode, 1);
-  EXPECT_NE(huge.err.find("larger than 32k pixels"), std::string::npos) << huge.err;
+  EXPECT_NE(huge.err.find("Image Size Error!: The output image would be too large to be processed"),
+            std::string::npos)
+      << huge.err;
   const std::string cut = in.folder.File("cut.tif");
   fs::copy_file(in.same[0], cut);
   fs::resize_file(cut, 100);
   CliResult broken = RunCli("interlace " + Quote(cut) + " " + Quote(in.same[1]) + " -o " + Quote(out) + settings);
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_NE(broken.err.find("Cannot Proceed, Error Processing File!"), std::string::npos) << broken.err;
+  CliResult missing = RunCli("interlace " + Quote(in.folder.File("gone.tif")) + " " +
+                             Quote(in.same[1]) + " -o " + Quote(out) + settings);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("gone.tif (No such file or directory)"), std::string::npos)
+      << missing.err;
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(RunCli("interlace -o " + Quote(out)).exitCode, 2);
   EXPECT_EQ(RunCli("interlace " + Quote(in.same[0]) + " -o " + Quote(out) + " --crop 9").exitCode, 2);
+}
+
+// A named pipe where the program reads a file (an input image, a project
+// row, USER.cfg) is refused or passed over at once, never waited on.
+TEST(CliInterlace, NamedPipesAreNeverWaitedOn) {
+  Inputs in;
+  const std::string out = in.folder.File("out.tif");
+  NamedPipe image(in.folder.File("pipe.tif"));
+  CliResult asImage;
+  EXPECT_TRUE(FinishesWithoutAWriter(image.path(), [&] {
+    asImage = RunCli("interlace " + Quote(in.same[0]) + " " + Quote(image.path()) + " -o " +
+                     Quote(out) + " --settings " + Quote(in.folder.path()));
+  }));
+  EXPECT_EQ(asImage.exitCode, 1);
+  EXPECT_NE(asImage.err.find("Cannot Proceed, Error Processing File!"), std::string::npos)
+      << asImage.err;
+  EXPECT_NE(asImage.err.find("pipe.tif (not a regular file)"), std::string::npos) << asImage.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  CliResult info;
+  EXPECT_TRUE(
+      FinishesWithoutAWriter(image.path(), [&] { info = RunCli("info " + Quote(image.path())); }));
+  EXPECT_EQ(info.exitCode, 1);
+
+  // A project whose row is the pipe.
+  platform::ScriptedPlatform platform;
+  core::OptionsState state;
+  core::LoadOptions(state, in.folder.path() + "/", false);
+  state.working.productMode = core::kModeLenticular;
+  image::ImageList list;
+  for (const std::string& name : {in.same[0], image.path()}) {
+    image::RasterImage row;
+    row.fileName = name;
+    ASSERT_EQ(list.Append(platform, std::move(row)), 0);
+  }
+  core::RecentProjects recent;
+  std::string projectName;
+  const std::string project = in.folder.File("piped.vpf");
+  ASSERT_EQ(core::SaveProject(platform, platform::Owner{}, project, state.working, list, 0, recent,
+                              projectName),
+            0);
+  CliResult asRow;
+  EXPECT_TRUE(FinishesWithoutAWriter(image.path(), [&] {
+    asRow = RunCli("process " + Quote(project) + " -o " + Quote(out) + " --yes --settings " +
+                   Quote(in.folder.path()));
+  }));
+  EXPECT_EQ(asRow.exitCode, 1);
+  EXPECT_FALSE(fs::exists(out));
+
+  // USER.cfg a pipe: the defaults, and the job runs.
+  TempFolder settings;
+  NamedPipe options(settings.File("USER.cfg"));
+  CliResult withDefaults;
+  EXPECT_TRUE(FinishesWithoutAWriter(options.path(), [&] {
+    withDefaults = RunCli("interlace " + in.List(in.same) + "-o " + Quote(out) + " --settings " +
+                          Quote(settings.path()) + " --lpi 20 --width 1.5 --height 1");
+  }));
+  EXPECT_EQ(withDefaults.exitCode, 0) << withDefaults.err;
 }
 
 TEST(CliProcess, RunsAProjectWithItsOwnSettings) {
@@ -215,6 +303,38 @@ TEST(CliProcess, RunsAProjectWithItsOwnSettings) {
   ASSERT_EQ(image::ReadRecordText(out, record), 0);
   // The frames' aspect (1.5) fits the size: 1.5 × 1 in.
   EXPECT_EQ(record, "FINAL: IMAGES=3 BOOST=1 LPI=30 X=1.5inch Y=1inch LPI=30 HORZ SEP=0");
+
+  // A project can hold what no dialog or flag would store: each is refused by its cause.
+  struct Broken {
+    const char* name;
+    bool withRows;
+    double resamplePpi;  // with resampling on wherever the project has rows
+    const char* says;
+  };
+  for (const Broken& b : {Broken{"empty.vpf", false, 300, "there are no images"},
+                          Broken{"nopixels.vpf", true, 0, "resample resolution must be"}}) {
+    core::ProcessSettings broken = s;
+    broken.resampleOutput = b.withRows;
+    broken.resamplePpi = b.resamplePpi;
+    image::ImageList rows;
+    if (b.withRows) {
+      for (const auto& name : in.same) {
+        image::RasterImage row;
+        row.fileName = name;
+        ASSERT_EQ(rows.Append(platform, std::move(row)), 0);
+      }
+    }
+    const std::string path = in.folder.File(b.name);
+    ASSERT_EQ(
+        core::SaveProject(platform, platform::Owner{}, path, broken, rows, 0, recent, projectName),
+        0);
+    const std::string result = in.folder.File(std::string(b.name) + ".tif");
+    CliResult refused = RunCli("process " + Quote(path) + " -o " + Quote(result) +
+                               " --yes --settings " + Quote(in.folder.path()));
+    EXPECT_EQ(refused.exitCode, 1) << b.name;
+    EXPECT_NE(refused.err.find(b.says), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(result)) << b.name;
+  }
 
   CliResult missing = RunCli("process " + Quote(in.folder.File("none.vpf")));
   EXPECT_EQ(missing.exitCode, 1);

@@ -196,9 +196,10 @@ TEST_P(OutputTiffRoundTrip, WritesTheTagsAndPixelsOfEveryDepth) {
   if (tags->hasColourMap) {
     for (int i = 0; i < (1 << c.bits); ++i) {
       if (c.palette) {
-        EXPECT_EQ(tags->red[i], ((i * 16) & 255) * 256) << i;  // the palette byte × 256
-        EXPECT_EQ(tags->green[i], (255 - i) * 256) << i;
-        EXPECT_EQ(tags->blue[i], i * 256) << i;
+        // The palette byte × 257: 255 is 65535, which reads back as 255 again.
+        EXPECT_EQ(tags->red[i], ((i * 16) & 255) * 257) << i;
+        EXPECT_EQ(tags->green[i], (255 - i) * 257) << i;
+        EXPECT_EQ(tags->blue[i], i * 257) << i;
       } else {
         // Grey ramps with every value below 256: c.bits 4 gives i × 16, 8 gives i.
         const int grey = c.bits == 4 ? i * 16 : i;

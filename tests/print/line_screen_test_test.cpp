@@ -268,7 +268,8 @@ TEST_F(LineScreenTestFile, FourBitFileHasThePaletteLabelsAndOneBlackPerLenticule
   EXPECT_EQ(t->artist, "PRINT TEST: LPI=300 X=8inch Y=10inch VERT");
   ASSERT_TRUE(t->hasColourMap);
   for (int i = 0; i < 16; ++i) {
-    const std::uint16_t white = i == 0 || (i >= 3 && i % 2 == 0) || i == 2 ? 65280 : 0;
+    const std::uint16_t white =
+        i == 0 || (i >= 3 && i % 2 == 0) || i == 2 ? 65535 : 0;  // 255 × 257
     EXPECT_EQ(t->red[i], white) << i;
     EXPECT_EQ(t->green[i], i == 2 ? 0 : white) << i;
     EXPECT_EQ(t->blue[i], i == 2 ? 0 : white) << i;
