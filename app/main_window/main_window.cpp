@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <new>
 
 #include "app/calculator/process_calculator_dialog.h"
 #include "app/help/help_window.h"
@@ -27,6 +28,7 @@
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
 #include "app/ui/program_icon.h"
+#include "platform/messages.h"
 #include "platform/qt/qt_platform.h"
 
 namespace vexa::app {
@@ -36,6 +38,8 @@ namespace {
 constexpr int kList = 1000, kAdd = 1001, kDelete = 1002, kUp = 1003, kDown = 1004;
 constexpr int kFileInfo = 1005, kClearAll = 1007, kOptions = 1040, kPrint = 1041;
 constexpr int kSave = 1042, kSort = 1052, kInvert = 1053, kBarrier = 1054, kDuplicate = 1102;
+constexpr int kOutOfMemory = 247;  // "Out of Memory!"
+constexpr int kErrorCaption = 152;  // "ERROR!"
 constexpr int kAboutButton = 1106, kTransparency = 1114, kNewImage = 1195, kInsertAnim = 1197;
 
 std::unique_ptr<platform::QtPlatform> MakeQtPlatform() {
@@ -182,7 +186,15 @@ void MainWindow::Perform(While kind, const std::function<void()>& action) {
       window.busy_ = false;
     }
   } restore{*this, disabled};
-  action();
+  // The engines report the allocations they expect to fail; one that runs out
+  // of memory anywhere else still ends the command with a message, not the
+  // person's session.
+  try {
+    action();
+  } catch (const std::bad_alloc&) {
+    platform::ShowMessage(session_.platform, session_.owner, kOutOfMemory, kErrorCaption,
+                          platform::kErrorOk);
+  }
 }
 
 void MainWindow::Command(int command) {

@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <tiffio.h>
@@ -678,6 +679,40 @@ TEST_F(MainWindowTest, EveryCommandWaitsWhileAJobRuns) {
   EXPECT_TRUE(w->window()->menuBar()->isEnabled());
   EXPECT_TRUE(ButtonOf(*w, 1041)->isEnabled());
   ButtonOf(*w, 1007)->click();  // Clear All
+  EXPECT_TRUE(Rows(*w).isEmpty());
+}
+
+// An allocation that fails where no engine expected it (here inside the
+// job's event pump) ends that command with a message; the window and its
+// list stay, and the next command runs.
+TEST_F(MainWindowTest, MemoryRunningOutInAJobIsAMessageNotTheEndOfTheProgram) {
+  if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built";
+  options_.working.outputWidth = 2;
+  options_.working.outputHeight = 1;
+  options_.working.lineScreen = options_.working.lineScreenY = 10;
+  options_.working.saveAfterProcessing = 0;
+  options_.working.printAfterProcessing = 0;
+  const std::string a = Settings() + "a.tif", b = Settings() + "b.tif";
+  testing::WriteRgbTiff(a, 20, 10, [](int x, int) { return static_cast<std::uint32_t>(x); });
+  testing::WriteRgbTiff(b, 20, 10, [](int, int y) { return static_cast<std::uint32_t>(y << 8); });
+  auto w = Open();
+  Add(*w, {b, a});
+  const QStringList rowsBefore = Rows(*w);
+  platform_.OnPump([](int pump) {
+    if (pump == 1) throw std::bad_alloc();
+  });
+  PressProcessInSetup();
+  platform_.Answer(FileAnswer{{Settings() + "never.tif"}});
+  ButtonOf(*w, kOkId)->click();
+  platform_.OnPump({});
+
+  ASSERT_EQ(platform_.messages().size(), 1u);
+  EXPECT_EQ(platform_.messages()[0].caption, "ERROR!");
+  EXPECT_EQ(platform_.messages()[0].text, "Out of Memory!");
+  EXPECT_FALSE(w->busy());
+  EXPECT_EQ(Rows(*w), rowsBefore);
+  EXPECT_TRUE(ButtonOf(*w, kOkId)->isEnabled());
+  ButtonOf(*w, 1007)->click();  // Clear All runs again
   EXPECT_TRUE(Rows(*w).isEmpty());
 }
 
