@@ -15,6 +15,11 @@ void UniqueFd::Reset(int fd) {
   fd_ = fd;
 }
 
+bool UniqueFd::Close() {
+  const int fd = Release();
+  return fd < 0 || ::close(fd) == 0;
+}
+
 UniqueFd OpenRegularFile(const std::string& path, std::string* error) {
   auto fail = [error](const char* why) {
     if (error) *error = why;

@@ -33,6 +33,9 @@ class UniqueFd {
     return fd;
   }
   void Reset(int fd = -1);
+  /// Closes now and says whether close() succeeded: a write error that the
+  /// system deferred shows only here.
+  bool Close();
 
  private:
   int fd_ = -1;

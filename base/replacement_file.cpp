@@ -331,4 +331,33 @@ bool ReplacementFile::Commit() {
   return true;
 }
 
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;  // a write that takes nothing and says nothing
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReplaceFileWith(const std::string& destination, std::string_view bytes, std::string* error) {
+  ReplacementFile file;
+  bool done = file.Open(destination);
+  if (done && !WriteAll(file.fd(), bytes.data(), bytes.size())) {
+    const std::string cause = std::strerror(errno);
+    if (error) *error = destination + ": " + cause;
+    return false;  // the destructor drops the unfinished data
+  }
+  done = done && file.Commit();
+  if (!done && error) *error = file.error();
+  return done;
+}
+
 }  // namespace vexa

@@ -18,7 +18,9 @@
 // Failures carry the system's own text ("No space left on device").
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "base/regular_file.h"
 
@@ -98,6 +100,17 @@ class ReplacementFile {
 /// The folder part of `path`, ending in "/" ("" for a bare name), so that a
 /// file name can be put after it.
 std::string FolderPrefix(const std::string& path);
+
+/// Writes all `size` bytes at `data` to `fd`, riding out short writes and
+/// interrupts. False on failure, with errno as the failing write left it.
+bool WriteAll(int fd, const void* data, std::size_t size);
+
+/// Replaces `destination` with exactly `bytes` through a ReplacementFile: for
+/// the small files written whole (settings, the recent list). False, with
+/// `error` (when given) naming the path and the cause; the old file is then
+/// as it was.
+bool ReplaceFileWith(const std::string& destination, std::string_view bytes,
+                     std::string* error = nullptr);
 
 /// Removes the fallback's hidden files in `folder` whose writers are gone
 /// (their lock is free). Runs before every write into a folder; exposed for

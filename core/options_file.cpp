@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "base/regular_file.h"
+#include "base/replacement_file.h"
 #include "platform/messages.h"
 
 namespace vexa::core {
@@ -31,17 +32,6 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Writes all of `data` to `fd`, riding out short writes and interrupts.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -87,9 +77,10 @@ int SaveOptions(platform::Platform& platform, OptionsState& state, std::string_v
   }
 
   std::string path = std::string(folder) + kOptionsFileName;
-  auto fail = [&]() {
+  // The message names the file and, after a colon, why it could not be written.
+  auto fail = [&](const std::string& what) {
     platform::ShowMessage(platform, platform::Owner{}, kSaveOptionsFailed, kSaveErrorCaption,
-                          platform::kErrorOk, path);
+                          platform::kErrorOk, what);
     return 1;
   };
 
@@ -97,17 +88,10 @@ int SaveOptions(platform::Platform& platform, OptionsState& state, std::string_v
     std::error_code ec;
     std::filesystem::create_directories(std::string(folder), ec);
   }
-  std::string tempPath = path + ".XXXXXX";
-  int fd = ::mkstemp(tempPath.data());
-  if (fd < 0) return fail();
-  SettingsBytes bytes = EncodeSettings(state.saved);
-  bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes.data(), bytes.size()) &&
-                 ::fsync(fd) == 0;
-  written = (::close(fd) == 0) && written;
-  if (!written || std::rename(tempPath.c_str(), path.c_str()) != 0) {
-    std::remove(tempPath.c_str());
-    return fail();
-  }
+  const SettingsBytes bytes = EncodeSettings(state.saved);
+  const std::string_view record(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string error;
+  if (!ReplaceFileWith(path, record, &error)) return fail(error);
   return 0;
 }
 

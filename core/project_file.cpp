@@ -123,17 +123,6 @@ void RestoreFields(const RowRecord& record, image::RasterImage& row) {
 
 // ---- Writing ------------------------------------------------------------------
 
-// False when not everything could be written (a full disk, a quota).
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // ---- Reading ------------------------------------------------------------------
 

@@ -12,20 +12,11 @@
 #include <memory>
 
 #include "base/regular_file.h"
+#include "base/replacement_file.h"
 
 namespace vexa::core {
 namespace {
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Reads one line of at most `limit` bytes, without its "\n"; the rest of a
 // longer line is read and dropped, so it cannot turn into a line of its own.
@@ -91,16 +82,7 @@ int RecentProjects::SaveRecentProjects(std::string_view folder) const {
     std::filesystem::create_directories(std::string(folder), ec);
   }
   std::string path = std::string(folder) + kRecentProjectsFileName;
-  std::string tempPath = path + ".XXXXXX";
-  int fd = ::mkstemp(tempPath.data());
-  if (fd < 0) return 1;
-  bool written =
-      ::fchmod(fd, 0644) == 0 && WriteAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-  written = (::close(fd) == 0) && written;
-  if (!written || std::rename(tempPath.c_str(), path.c_str()) != 0) {
-    std::remove(tempPath.c_str());
-    return 1;
-  }
+  if (!ReplaceFileWith(path, text)) return 1;
   return 0;
 }
 

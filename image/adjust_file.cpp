@@ -31,30 +31,6 @@ constexpr std::uint16_t kTypeRational = 5;
 constexpr std::size_t kRecordBuffer = 1024;     // the old record is parsed from at most 1023 bytes
 constexpr double kRationalLimit = 268435456.0;  // 2^28
 
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { Reset(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  /// Closes now, reporting what close() said (a deferred write error shows here).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-  /// Closes what is held and takes `fd` (-1 for nothing).
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
   auto* p = static_cast<std::uint8_t*>(buffer);
@@ -306,7 +282,7 @@ int RewriteAdjustedFile(platform::Platform& platform, platform::Owner owner,
   ReplacementFile copy;
   if (!copy.Open(source.path)) return openError(source.path + " (" + copy.error() + ")");
   const std::string& target = copy.target();
-  FileDescriptor original(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+  UniqueFd original(::open(target.c_str(), O_RDWR | O_CLOEXEC));
   if (!original) return openError(WithReason(source.path));
   struct stat status {};
   if (::fstat(original.get(), &status) != 0) return openError(WithReason(source.path));

@@ -234,6 +234,21 @@ class MainWindowTest : public ::testing::Test {
     platform_.Answer(FileAnswer{std::move(names)});
     ButtonOf(w, 1001)->click();
   }
+  // A window holding two small TIFF frames for a 2 x 1 in job at 10 lpi that
+  // neither saves nor prints by itself.
+  std::unique_ptr<MainWindow> OpenWithTwoFrameJob() {
+    options_.working.outputWidth = 2;
+    options_.working.outputHeight = 1;
+    options_.working.lineScreen = options_.working.lineScreenY = 10;
+    options_.working.saveAfterProcessing = 0;
+    options_.working.printAfterProcessing = 0;
+    const std::string a = Settings() + "a.tif", b = Settings() + "b.tif";
+    testing::WriteRgbTiff(a, 20, 10, [](int x, int) { return static_cast<std::uint32_t>(x); });
+    testing::WriteRgbTiff(b, 20, 10, [](int, int y) { return static_cast<std::uint32_t>(y << 8); });
+    auto w = Open();
+    Add(*w, {b, a});
+    return w;
+  }
   // What the enabled buttons say about n and s, in one string for one check.
   static std::string Enabled(MainWindow& w) {
     std::string out;
@@ -591,16 +606,7 @@ TEST_F(MainWindowTest, ResultLivesUntilTheListChangesAndPrintsAtItsSize) {
 // window works again afterwards.
 TEST_F(MainWindowTest, EveryCommandWaitsWhileAJobRuns) {
   if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built";
-  options_.working.outputWidth = 2;
-  options_.working.outputHeight = 1;
-  options_.working.lineScreen = options_.working.lineScreenY = 10;
-  options_.working.saveAfterProcessing = 0;
-  options_.working.printAfterProcessing = 0;
-  const std::string a = Settings() + "a.tif", b = Settings() + "b.tif";
-  testing::WriteRgbTiff(a, 20, 10, [](int x, int) { return static_cast<std::uint32_t>(x); });
-  testing::WriteRgbTiff(b, 20, 10, [](int, int y) { return static_cast<std::uint32_t>(y << 8); });
-  auto w = Open();
-  Add(*w, {b, a});
+  auto w = OpenWithTwoFrameJob();
   platform_.Answer(FileAnswer{{Settings() + "job.vpf"}});
   w->Command(kCmdSaveProject);  // so a recent project can be chosen too
   ASSERT_NE(w->MenuAction(32788), nullptr);
@@ -687,16 +693,7 @@ TEST_F(MainWindowTest, EveryCommandWaitsWhileAJobRuns) {
 // list stay, and the next command runs.
 TEST_F(MainWindowTest, MemoryRunningOutInAJobIsAMessageNotTheEndOfTheProgram) {
   if (!HaveTiffPlugin()) GTEST_SKIP() << "ixtif32.so is not built";
-  options_.working.outputWidth = 2;
-  options_.working.outputHeight = 1;
-  options_.working.lineScreen = options_.working.lineScreenY = 10;
-  options_.working.saveAfterProcessing = 0;
-  options_.working.printAfterProcessing = 0;
-  const std::string a = Settings() + "a.tif", b = Settings() + "b.tif";
-  testing::WriteRgbTiff(a, 20, 10, [](int x, int) { return static_cast<std::uint32_t>(x); });
-  testing::WriteRgbTiff(b, 20, 10, [](int, int y) { return static_cast<std::uint32_t>(y << 8); });
-  auto w = Open();
-  Add(*w, {b, a});
+  auto w = OpenWithTwoFrameJob();
   const QStringList rowsBefore = Rows(*w);
   platform_.OnPump([](int pump) {
     if (pump == 1) throw std::bad_alloc();

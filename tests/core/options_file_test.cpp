@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "core/options_file.h"
 #include "platform/scripted/scripted_platform.h"
@@ -165,7 +166,8 @@ TEST_F(OptionsFileTest, AnUnwritableFolderReportsAndLeavesTheRecordIntact) {
   EXPECT_EQ(platform_.messages()[0].textId, 228);
   EXPECT_EQ(platform_.messages()[0].captionId, 229);
   EXPECT_EQ(platform_.messages()[0].flags, 16u);
-  EXPECT_EQ(platform_.messages()[0].text, "Unable to save options file!\n\n" + CfgPath());
+  EXPECT_EQ(platform_.messages()[0].text,
+            "Unable to save options file!\n\n" + CfgPath() + ": Permission denied");
   EXPECT_EQ(platform_.messages()[0].caption, "Save ERROR!");
   EXPECT_EQ(ReadCfg(), before);
 }
@@ -178,17 +180,42 @@ TEST_F(OptionsFileTest, PlacesThatCannotTakeTheRecordReportAndLeaveNoTemporaryFi
   // nobody may create files in, root included.
   std::ofstream(folder_ / "blocker") << "x";
   fs::create_directories(folder_ / "taken" / "USER.cfg");
-  const std::string places[] = {(folder_ / "blocker").string() + "/",
-                                (folder_ / "taken").string() + "/", "/proc/"};
-  for (const std::string& place : places) {
+  // Each message names the file and why it could not be written.
+  const std::pair<std::string, std::string> places[] = {
+      {(folder_ / "blocker").string() + "/", "Not a directory"},
+      {(folder_ / "taken").string() + "/", "not a regular file"},
+      {"/proc/", ""}};
+  for (const auto& [place, cause] : places) {
     platform::ScriptedPlatform platform;
     EXPECT_EQ(SaveOptions(platform, state, place), 1) << place;
     ASSERT_EQ(platform.messages().size(), 1u) << place;
     EXPECT_EQ(platform.messages()[0].textId, 228);
-    EXPECT_EQ(platform.messages()[0].text, "Unable to save options file!\n\n" + place + "USER.cfg");
+    const std::string& text = platform.messages()[0].text;
+    const std::string named = "Unable to save options file!\n\n" + place + "USER.cfg: ";
+    EXPECT_EQ(text.substr(0, named.size()), named) << text;
+    EXPECT_GT(text.size(), named.size()) << "no cause given";
+    EXPECT_NE(text.find(cause), std::string::npos) << text;
   }
   EXPECT_TRUE(fs::is_directory(folder_ / "taken" / "USER.cfg"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "taken"), fs::directory_iterator()), 1);
+}
+
+// A USER.cfg that is a link (to a shared or versioned copy) stays a link:
+// the record is written into the file it names.
+TEST_F(OptionsFileTest, ALinkedRecordIsWrittenThroughAndStaysALink) {
+  fs::create_directories(folder_ / "shared");
+  const fs::path target = folder_ / "shared" / "real.cfg";
+  std::ofstream(target) << "old";
+  fs::create_symlink(target, CfgPath());
+  OptionsState state;
+  LoadOptions(state, Folder(), false);
+  state.saved.lineScreen = 75;
+  ASSERT_EQ(SaveOptions(platform_, state, Folder()), 0);
+  EXPECT_TRUE(fs::is_symlink(CfgPath()));
+  EXPECT_EQ(fs::file_size(target), kSettingsRecordSize);
+  OptionsState again;
+  LoadOptions(again, Folder(), false);
+  EXPECT_EQ(again.saved.lineScreen, 75);
 }
 
 TEST_F(OptionsFileTest, ResetKeepsTheWorkingModeAndWritesNothing) {

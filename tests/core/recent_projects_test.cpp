@@ -91,12 +91,20 @@ TEST(RecentProjects, TwoProjectsSaveAsSevenEmptyLinesThenOlderThenNewer) {
   EXPECT_EQ(loaded.Entries(), recent.Entries());
 }
 
-TEST(RecentProjects, SavingCreatesTheSettingsFolderAndReplacesTheOldFile) {
+TEST(RecentProjects, SavingCreatesTheSettingsFolderAndReplacesTheOldFileThroughALink) {
   testing::TempFolder folder;
   std::string settings = folder.File("config/vexa/");
   ASSERT_EQ(WithPaths({"/j/a.vpf"}).SaveRecentProjects(settings), 0);
   ASSERT_EQ(WithPaths({"/j/b.vpf"}).SaveRecentProjects(settings), 0);
   EXPECT_EQ(ReadText(settings + "HIST.dat"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n/j/b.vpf\r\n");
+
+  // A HIST.dat that is a link stays one; the list goes into the file it names.
+  const std::string target = folder.File("elsewhere.dat");
+  std::filesystem::rename(settings + "HIST.dat", target);
+  std::filesystem::create_symlink(target, settings + "HIST.dat");
+  ASSERT_EQ(WithPaths({"/j/c.vpf"}).SaveRecentProjects(settings), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(settings + "HIST.dat"));
+  EXPECT_EQ(ReadText(target), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n/j/c.vpf\r\n");
 }
 
 TEST(RecentProjects, APathWithALineEndIsGivenUpRatherThanShiftTheLines) {
