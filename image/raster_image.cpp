@@ -352,6 +352,29 @@ int RasterImage::IndexInRow(int x) const {
   return IndexAt(x, y);
 }
 
+std::uint8_t RasterImage::AlphaInRow(int x) const {
+  if (blockBits_ <= 8 || !hasExtraChannel || !rows_) return 0;
+  const std::uint8_t* row = rows_;
+  if (rowReader_) {
+    if (placementOn) {
+      x += offsetX;
+      if (x < 0 || x >= width || currentRow < 0 || currentRow >= height) return 0;
+    }
+  } else {
+    int y = StreamedMemoryRow();
+    if (placementOn) {
+      x += offsetX;
+      y += offsetY;
+    }
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    row = MemoryRow(y);
+  }
+  // The alpha byte is neither byte 0 nor byte 2, so the exchange of those
+  // two in rows read from a file does not move it.
+  const std::size_t bpp = static_cast<std::size_t>(blockBits_ / 8);
+  return row[static_cast<std::size_t>(x) * bpp + (isCmyk ? 4 : 3)];
+}
+
 PackedColour RasterImage::PixelClampedInRow(int x) const {
   x = std::clamp(x, 0, std::max(width - 1, 0));
   if (rowReader_) return ReadStreamed(x);
