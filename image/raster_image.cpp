@@ -191,7 +191,7 @@ int RasterImage::OpenStream(FormatPlugins& plugins) {
     return 1;
   }
   Lock();
-  currentRow = -1;
+  currentRow = heldRow_ = -1;
   return AdvanceToRow(0);
 }
 
@@ -207,12 +207,19 @@ int RasterImage::AdvanceToRow(int row) {
     currentRow = row;
     return 0;
   }
-  if (row <= currentRow) return 0;
+  // A placed picture passes rows outside it (above it, for a negative row
+  // offset) after the first row was read: coming back into the picture at
+  // the row still held must not ask the reader for it a second time.
+  if (row == heldRow_) {
+    currentRow = row;
+    return 0;
+  }
+  if (row <= currentRow || row < heldRow_) return 0;
   if (!rows_ || !rowReader_->ReadRow(row, rows_)) {
     failed = 1;
     return 1;
   }
-  currentRow = row;
+  currentRow = heldRow_ = row;
   return 0;
 }
 

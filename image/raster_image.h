@@ -195,6 +195,7 @@ class RasterImage {
   int blockBits_ = 0;
   std::unique_ptr<RowReader> rowReader_;
   bool rowsRedFirst_ = false;  // the reader delivers bytes 0 and 2 exchanged
+  int heldRow_ = -1;           // the file row the streamed row buffer holds
 };
 
 }  // namespace vexa::image

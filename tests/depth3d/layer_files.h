@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@
 
 namespace vexa::testing {
 
-/// An RGB TIFF with an alpha sample after the colour (unassociated alpha).
-inline void WriteRgbaTiff(const std::string& path, int width, int height) {
+/// An RGB TIFF with an alpha sample after the colour (unassociated alpha);
+/// `alpha` gives each pixel's alpha (top-down), 128 everywhere without it.
+inline void WriteRgbaTiff(const std::string& path, int width, int height,
+                          const std::function<int(int x, int y)>& alpha = {}) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -27,7 +30,13 @@ inline void WriteRgbaTiff(const std::string& path, int width, int height) {
   const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
   TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4, 0x80);
-  for (int y = 0; y < height; ++y) TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; alpha && x < width; ++x) {
+      row[4 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(10 * x + y);  // red
+      row[4 * static_cast<std::size_t>(x) + 3] = static_cast<std::uint8_t>(alpha(x, y));
+    }
+    TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
   TIFFClose(tif);
 }
 

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "depth3d/layer_sample.h"
+#include "image/format_plugins.h"
+#include "platform/scripted/scripted_platform.h"
+#include "tests/depth3d/layer_files.h"
 
 namespace vexa::depth3d {
 namespace {
@@ -312,6 +315,46 @@ TEST(LayerSample, StreamedRowAgreesWithTheWholePicture) {
       }
     }
   }
+}
+
+// A TIFF read by rows keeps its alpha bytes in the row it holds; placed one
+// column to the left and one row down, the first row and the last column
+// lie outside the picture.
+TEST(LayerSample, AlphaOfARowReadFromAFileWithPlacement) {
+  testing::TempFolder folder;
+  const std::string name = folder.File("rgba.tif");
+  testing::WriteRgbaTiff(name, 3, 2, [](int x, int y) { return (x + y) % 2 ? 255 : 0; });
+  platform::ScriptedPlatform platform;
+  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
+  RasterImage layer(0x00ABCDEF);
+  layer.fileName = name;
+  ASSERT_EQ(layer.OpenStream(plugins), 0);
+  ASSERT_TRUE(layer.Streaming());
+  ASSERT_EQ(layer.hasExtraChannel, 1u);
+  layer.transparencyMode = 2;
+  layer.variableTransparency = 1;
+  layer.placementOn = 1;
+  layer.placedWidth = 3;
+  layer.placedHeight = 3;
+  layer.offsetX = 1;
+  layer.rowOffset = -1;
+  LayerSampler sampler(layer);
+  std::vector<std::vector<int>> transparency;
+  std::vector<std::vector<PackedColour>> red;
+  for (int r = 0; r < 3; ++r) {
+    ASSERT_EQ(layer.AdvanceToRow(r), 0);
+    transparency.emplace_back();
+    red.emplace_back();
+    for (int x = 0; x < 3; ++x) {
+      const SampleResult s = sampler.SampleInRow(x, false);
+      transparency.back().push_back(s.visible ? s.sample.transparency : -1);
+      red.back().push_back(s.sample.colour & 0xFF);
+    }
+  }
+  // Picture pixel (x, y) has alpha 255 where x + y is odd: transparency 0.
+  EXPECT_EQ(transparency, (std::vector<std::vector<int>>{{-1, -1, -1}, {0, 255, -1}, {255, 0, -1}}));
+  EXPECT_EQ(red, (std::vector<std::vector<PackedColour>>{
+                     {0xEF, 0xEF, 0xEF}, {10, 20, 0xEF}, {11, 21, 0xEF}}));
 }
 
 }  // namespace
