@@ -71,19 +71,40 @@ std::uint16_t LayerSampler::DepthOfValue(int value) const {
   return static_cast<std::uint16_t>((back * 255 + (forward - back) * value) / 100);
 }
 
+// The palette index of a mask or depth map at picture position (px, py). A
+// companion read by rows holds the layer's current row (it shares the
+// layer's placement, ShareLayerPlacement); one held whole is read where the
+// layer is. A position beyond the companion reads 0 rather than memory that
+// is not its own.
+static int CompanionValue(const RasterImage& companion, int px, int py) {
+  if (px < 0 || px >= companion.width || py < 0 || py >= companion.height) return 0;
+  if (companion.Streaming()) {
+    return companion.IndexInRow(companion.placementOn ? px - companion.offsetX : px);
+  }
+  return companion.IndexAt(px, py);
+}
+
+std::uint16_t LayerSampler::FixedSampleDepth() const {
+  return static_cast<std::uint16_t>(ClampDepth(layer_.depth) * 255 / 100);
+}
+
 LayerSampler::Reading LayerSampler::ReadAt(int x, int y) const {
   Reading r;
   const RasterImage& l = layer_;
+  const int lastX = std::max(l.width - 1, 0), lastY = std::max(l.height - 1, 0);
   int px = x, py = y;
   if (l.placementOn) {
     px += l.offsetX;
     py += l.offsetY;
     r.inside = px >= 0 && py >= 0 && px < l.width && py < l.height;
+  } else {
+    // Without placement every position is the caller's own; still, a column
+    // worked out from a depth edited by hand never leaves the picture.
+    px = std::clamp(px, 0, lastX);
+    py = std::clamp(py, 0, lastY);
   }
-  const int cx = std::clamp(px, 0, std::max(l.width - 1, 0));
-  const int cy = std::clamp(py, 0, std::max(l.height - 1, 0));
-  r.depth = l.depthImage ? DepthOfValue(l.depthImage->IndexAt(cx, cy))
-                         : static_cast<std::uint16_t>(ClampDepth(l.depth) * 255 / 100);
+  const int cx = std::clamp(px, 0, lastX), cy = std::clamp(py, 0, lastY);
+  r.depth = l.depthImage ? DepthOfValue(CompanionValue(*l.depthImage, cx, cy)) : FixedSampleDepth();
   if (!r.inside) {
     r.colour = l.fillColour;
     return r;
@@ -91,34 +112,46 @@ LayerSampler::Reading LayerSampler::ReadAt(int x, int y) const {
   std::uint8_t alpha = 0;
   r.colour = l.PixelAndAlphaAt(px, py, alpha);
   if (l.hasExtraChannel) r.alpha = alpha;
-  if (l.maskImage) r.maskValue = l.maskImage->IndexAt(px, py);
+  if (l.maskImage) r.maskValue = CompanionValue(*l.maskImage, px, py);
   return r;
 }
 
 LayerSampler::Reading LayerSampler::ReadInRow(int x) const {
-  Reading r;
   const RasterImage& l = layer_;
+  // A picture held whole stands for its rows bottom-up, counted from the
+  // placed height while placement applies.
+  if (!l.Streaming()) return ReadAt(x, (l.placementOn ? l.placedHeight : l.height) - 1 - l.currentRow);
+
+  Reading r;
+  const int lastX = std::max(l.width - 1, 0);
   int px = x;
   if (l.placementOn) {
     px += l.offsetX;
-    // The picture row the streamed row stands for: a file read by rows holds
-    // it in currentRow; a whole picture counts placed rows from the bottom.
-    const int row = l.Streaming() ? l.currentRow
-                                  : l.placedHeight - 1 - l.currentRow + l.offsetY;
-    r.inside = px >= 0 && px < l.width && row >= 0 && row < l.height;
+    r.inside = px >= 0 && px < l.width && l.currentRow >= 0 && l.currentRow < l.height;
+  } else {
+    px = std::clamp(px, 0, lastX);
   }
-  // The depth of a position outside is that of the nearest column (the
-  // accessors give 0 for a row outside the picture).
-  const int cx = std::clamp(px, 0, std::max(l.width - 1, 0)) - (l.placementOn ? l.offsetX : 0);
-  r.depth = l.depthImage ? DepthOfValue(l.depthImage->IndexInRow(cx))
-                         : static_cast<std::uint16_t>(ClampDepth(l.depth) * 255 / 100);
+  // A file read by rows has only the current row: outside the picture the
+  // depth is that of the nearest column of a row inside, and 0 (the rear
+  // plane) above or below it, where a sample is never drawn anyway.
+  const int row = std::clamp(l.currentRow, 0, std::max(l.height - 1, 0));
+  const bool rowInside = row == l.currentRow;
+  const int cx = std::clamp(px, 0, lastX);
+  if (l.depthImage) {
+    r.depth = rowInside ? DepthOfValue(CompanionValue(*l.depthImage, cx, row)) : 0;
+  } else {
+    r.depth = FixedSampleDepth();
+  }
   if (!r.inside) {
     r.colour = l.fillColour;
     return r;
   }
-  r.colour = l.PixelInRow(x);
-  if (l.hasExtraChannel) r.alpha = l.AlphaInRow(x);
-  if (l.maskImage) r.maskValue = l.maskImage->IndexInRow(x);
+  // The accessors apply the placement themselves: hand them the column as
+  // the caller gave it (clamped when placement is off).
+  const int column = l.placementOn ? x : px;
+  r.colour = l.PixelInRow(column);
+  if (l.hasExtraChannel) r.alpha = l.AlphaInRow(column);
+  if (l.maskImage) r.maskValue = CompanionValue(*l.maskImage, px, row);
   return r;
 }
 

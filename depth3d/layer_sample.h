@@ -34,9 +34,12 @@ struct SampleResult {
 void ShareLayerPlacement(RasterImage& layer);
 
 /// Samples one layer: the picture and, when the layer has them, its
-/// `maskImage` and `depthImage`. The layer (and its companions) must be
-/// locked, or streaming with the current row advanced. Reads never leave
-/// the picture: with placement on, a position outside gives the fill colour.
+/// `maskImage` and `depthImage` (of the layer's size, as discovery ensures).
+/// SampleAt, BlendOver and DepthAt read pictures held whole and locked; the
+/// row variants also read files by rows, advanced to the current row, whose
+/// companions share the layer's placement (ShareLayerPlacement). Reads never
+/// leave the picture: with placement on, a position outside gives the fill
+/// colour; without it, positions are held to the picture's edges.
 class LayerSampler {
  public:
   explicit LayerSampler(const RasterImage& layer) : layer_(layer) {}
@@ -65,6 +68,7 @@ class LayerSampler {
   struct Reading;
   Reading ReadAt(int x, int y) const;
   Reading ReadInRow(int x) const;
+  std::uint16_t FixedSampleDepth() const;
   SampleResult Decide(const Reading& reading, bool forceOpaque) const;
 
   const RasterImage& layer_;

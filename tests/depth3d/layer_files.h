@@ -40,6 +40,24 @@ inline void WriteRgbaTiff(const std::string& path, int width, int height,
   TIFFClose(tif);
 }
 
+/// An 8-bit grey TIFF (a mask or a depth map read by rows).
+inline void WriteGreyTiff(const std::string& path, int width, int height,
+                          const std::function<int(int x, int y)>& value) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(value(x, y));
+    TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(tif);
+}
+
 /// An 8-bit grey picture (a mask or a depth map).
 inline void WriteGreyBmp(const std::string& path, int width, int height) {
   std::vector<std::uint32_t> grey(256);

@@ -202,6 +202,27 @@ TEST(LayerSample, PlacementOffsetsMoveTheLayerAndItsCompanions) {
   EXPECT_EQ(sampler.SampleAt(-2, 0, false).sample.depth, 1000);  // clamped to (0, 1)
 }
 
+// Without placement the engines' positions are used as they are; one
+// beyond the picture (a shift from a depth edited by hand) reads its edge.
+TEST(LayerSample, PositionsBeyondAnUnplacedPictureReadItsEdge) {
+  auto layer = RgbaRow({0x000011, 0x000022, 0x000033}, {255, 0, 255});
+  layer->depthImage = IndexRow(8, {7, 8, 9});
+  layer->maskImage = IndexRow(8, {0, 0, 5});
+  layer->transparencyMode = 1;
+  LayerSampler sampler(*layer);
+  for (auto [x, edge] : {std::pair{-4, 0}, std::pair{3, 2}, std::pair{1000000, 2}}) {
+    const SampleResult s = sampler.SampleAt(x, 0, false);
+    const SampleResult e = sampler.SampleAt(edge, 0, false);
+    EXPECT_EQ(s.sample.colour, e.sample.colour) << x;
+    EXPECT_EQ(s.sample.depth, e.sample.depth) << x;
+    EXPECT_EQ(s.visible, e.visible) << x;
+  }
+  EXPECT_EQ(sampler.SampleAt(1, 9, false).sample.colour, 0x000022u);
+  ASSERT_EQ(layer->AdvanceToRow(0), 0);
+  EXPECT_EQ(sampler.SampleInRow(-1, false).sample.colour, 0x000011u);
+  EXPECT_FALSE(sampler.SampleInRow(7, false).visible);  // the mask's last column
+}
+
 TEST(LayerSample, DepthMapPlainAndScaled) {
   auto layer = RgbaRow({0, 0, 0, 0}, {255, 255, 255, 255});
   layer->depthImage = IndexRow(8, {0, 128, 255, 1});
@@ -305,11 +326,7 @@ TEST(LayerSample, StreamedRowAgreesWithTheWholePicture) {
             EXPECT_EQ(row.visible, whole.visible);
             EXPECT_EQ(row.sample.colour, whole.sample.colour);
             EXPECT_EQ(row.sample.transparency, whole.sample.transparency);
-            // Outside the picture a streamed row has no neighbour row to take a
-            // depth from; such samples are never drawn.
-            if (whole.visible || whole.sample.transparency != 255) {
-              EXPECT_EQ(row.sample.depth, whole.sample.depth);
-            }
+            EXPECT_EQ(row.sample.depth, whole.sample.depth);
           }
         }
       }
@@ -326,10 +343,15 @@ TEST(LayerSample, AlphaOfARowReadFromAFileWithPlacement) {
   testing::WriteRgbaTiff(name, 3, 2, [](int x, int y) { return (x + y) % 2 ? 255 : 0; });
   platform::ScriptedPlatform platform;
   image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
+  testing::WriteGreyTiff(folder.File("rgba-depth.tif"), 3, 2, [](int x, int y) { return 100 * y + x; });
   RasterImage layer(0x00ABCDEF);
   layer.fileName = name;
+  layer.depthImage = std::make_unique<RasterImage>();
+  layer.depthImage->fileName = folder.File("rgba-depth.tif");
   ASSERT_EQ(layer.OpenStream(plugins), 0);
+  ASSERT_EQ(layer.depthImage->OpenStream(plugins), 0);
   ASSERT_TRUE(layer.Streaming());
+  ASSERT_TRUE(layer.depthImage->Streaming());
   ASSERT_EQ(layer.hasExtraChannel, 1u);
   layer.transparencyMode = 2;
   layer.variableTransparency = 1;
@@ -338,23 +360,30 @@ TEST(LayerSample, AlphaOfARowReadFromAFileWithPlacement) {
   layer.placedHeight = 3;
   layer.offsetX = 1;
   layer.rowOffset = -1;
+  ShareLayerPlacement(layer);
   LayerSampler sampler(layer);
   std::vector<std::vector<int>> transparency;
   std::vector<std::vector<PackedColour>> red;
+  std::vector<std::vector<int>> depth;
   for (int r = 0; r < 3; ++r) {
     ASSERT_EQ(layer.AdvanceToRow(r), 0);
     transparency.emplace_back();
     red.emplace_back();
+    depth.emplace_back();
     for (int x = 0; x < 3; ++x) {
       const SampleResult s = sampler.SampleInRow(x, false);
       transparency.back().push_back(s.visible ? s.sample.transparency : -1);
       red.back().push_back(s.sample.colour & 0xFF);
+      depth.back().push_back(s.sample.depth);
     }
   }
   // Picture pixel (x, y) has alpha 255 where x + y is odd: transparency 0.
   EXPECT_EQ(transparency, (std::vector<std::vector<int>>{{-1, -1, -1}, {0, 255, -1}, {255, 0, -1}}));
   EXPECT_EQ(red, (std::vector<std::vector<PackedColour>>{
                      {0xEF, 0xEF, 0xEF}, {10, 20, 0xEF}, {11, 21, 0xEF}}));
+  // The depth map, read by rows alongside: value 100 y + x, times 10; the
+  // column outside takes the nearest one, the row above the picture the rear.
+  EXPECT_EQ(depth, (std::vector<std::vector<int>>{{0, 0, 0}, {10, 20, 20}, {1010, 1020, 1020}}));
 }
 
 }  // namespace
