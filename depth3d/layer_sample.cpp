@@ -14,7 +14,9 @@ constexpr std::uint32_t kKeyColourMode = 3;
 
 // Depths come from project files a person may have edited by hand: keep them
 // on the scale the arithmetic below is made for.
-std::int32_t ClampDepth(std::int32_t d) { return std::clamp(d, 0, 1000); }
+std::int32_t ClampDepth(std::int32_t d) {
+  return std::clamp(d, 0, 1000);
+}
 
 // The key-colour tolerance: the four bytes' absolute differences summed; 15
 // is about 2 % of three full channels.
@@ -22,7 +24,8 @@ bool DiffersFromKey(PackedColour colour, PackedColour key, bool tolerant) {
   if (!tolerant) return colour != key;
   int sum = 0;
   for (int shift = 0; shift < 32; shift += 8) {
-    sum += std::abs(static_cast<int>((colour >> shift) & 0xFF) - static_cast<int>((key >> shift) & 0xFF));
+    sum += std::abs(static_cast<int>((colour >> shift) & 0xFF) -
+                    static_cast<int>((key >> shift) & 0xFF));
   }
   return sum >= 15;
 }
@@ -120,7 +123,8 @@ LayerSampler::Reading LayerSampler::ReadInRow(int x) const {
   const RasterImage& l = layer_;
   // A picture held whole stands for its rows bottom-up, counted from the
   // placed height while placement applies.
-  if (!l.Streaming()) return ReadAt(x, (l.placementOn ? l.placedHeight : l.height) - 1 - l.currentRow);
+  if (!l.Streaming())
+    return ReadAt(x, (l.placementOn ? l.placedHeight : l.height) - 1 - l.currentRow);
 
   Reading r;
   const int lastX = std::max(l.width - 1, 0);
@@ -180,7 +184,9 @@ SampleResult LayerSampler::Decide(const Reading& r, bool forceOpaque) const {
       }
       value = r.maskValue;
       break;
-    case kAlphaMode: value = 255 - r.alpha; break;
+    case kAlphaMode:
+      value = 255 - r.alpha;
+      break;
     case kKeyColourMode:
       // Graded transparency has no meaning for a key colour; the on/off test
       // applies whatever that setting says.
@@ -218,8 +224,12 @@ PackedColour LayerSampler::BlendOver(int x, int y, PackedColour under) const {
   return MixBytes(s.sample.colour, under, s.sample.transparency);
 }
 
-std::uint16_t LayerSampler::DepthAt(int x, int y) const { return ReadAt(x, y).depth; }
+std::uint16_t LayerSampler::DepthAt(int x, int y) const {
+  return ReadAt(x, y).depth;
+}
 
-std::uint16_t LayerSampler::DepthInRow(int x) const { return ReadInRow(x).depth; }
+std::uint16_t LayerSampler::DepthInRow(int x) const {
+  return ReadInRow(x).depth;
+}
 
 }  // namespace vexa::depth3d

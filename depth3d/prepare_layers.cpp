@@ -11,12 +11,12 @@ namespace vexa::depth3d {
 
 namespace {
 
-constexpr int kErrorCaption = 74;         // "ERROR!"
-constexpr int kCannotProceed = 155;       // "Cannot Proceed, Error Processing File!\n\n%s"
-constexpr int kDepthModified = 156;       // "Depth setting for file is invialid, and has been modified..."
-constexpr int kCannotProceedAnim = 157;   // "Cannot Proceed, Error Processing ANIM File:\n\n%s"
-constexpr int kFileErrorCaption = 165;    // "File Error!"
-constexpr int kEmptyImage = 166;          // "Cannot have two file seperators without an image ..."
+constexpr int kErrorCaption = 74;        // "ERROR!"
+constexpr int kCannotProceed = 155;      // "Cannot Proceed, Error Processing File!\n\n%s"
+constexpr int kDepthModified = 156;      // "Depth setting for file is invialid, ..."
+constexpr int kCannotProceedAnim = 157;  // "Cannot Proceed, Error Processing ANIM File:\n\n%s"
+constexpr int kFileErrorCaption = 165;   // "File Error!"
+constexpr int kEmptyImage = 166;         // "Cannot have two file seperators without an image ..."
 
 constexpr std::uint32_t kFixedDepth = 1;
 constexpr std::uint32_t kDepthMap = 2;
@@ -24,13 +24,17 @@ constexpr std::uint32_t kDepthMap = 2;
 using image::FileType;
 using image::RasterImage;
 
-bool IsSeparator(const RasterImage& row) { return !row.fileName.empty() && row.fileName[0] == '*'; }
+bool IsSeparator(const RasterImage& row) {
+  return !row.fileName.empty() && row.fileName[0] == '*';
+}
 bool IsObject(const RasterImage& row) {
   return image::FileTypeOf(row.fileName) == FileType::kObjectEntry;
 }
 
 // Depths a hand-edited project carries beyond the scale count as its ends.
-std::int32_t ClampDepth(std::int32_t d) { return std::clamp(d, 0, 1000); }
+std::int32_t ClampDepth(std::int32_t d) {
+  return std::clamp(d, 0, 1000);
+}
 
 }  // namespace
 
@@ -139,7 +143,8 @@ int PrepareLayers(platform::Platform& platform, platform::Owner owner,
       RasterImage& row = rows[i];
       if (IsSeparator(row) || IsObject(row)) continue;
       std::int32_t lo = (i == 0 || IsSeparator(rows[i - 1])) ? 0 : ClampDepth(rows[i - 1].depth);
-      std::int32_t hi = (i + 1 == n || IsSeparator(rows[i + 1])) ? 1000 : ClampDepth(rows[i + 1].depth);
+      std::int32_t hi =
+          (i + 1 == n || IsSeparator(rows[i + 1])) ? 1000 : ClampDepth(rows[i + 1].depth);
       if (row.depth >= lo && row.depth <= hi) continue;
       if (row.depthEdited) {
         platform::ShowMessage(platform, owner, kDepthModified, kErrorCaption, platform::kErrorOk,

@@ -49,8 +49,9 @@ TEST_F(LayerCompanions, AMaskOfTheWrongSizeIsPassedOverForTheNextExtension) {
   EXPECT_EQ(warning.textId, 230);
   EXPECT_EQ(warning.caption, "Mask File Warning!");
   EXPECT_EQ(warning.flags, platform::kExclamationOk);
-  EXPECT_EQ(warning.text, "Size of Mask file does not match image thus cannot be used!\n\nIMAGE:\t" +
-                              folder_.File("a.tif") + "\nMASK:\t" + folder_.File("a-mask.tif"));
+  EXPECT_EQ(warning.text,
+            "Size of Mask file does not match image thus cannot be used!\n\nIMAGE:\t" +
+                folder_.File("a.tif") + "\nMASK:\t" + folder_.File("a-mask.tif"));
   ASSERT_TRUE(row.maskImage);
   EXPECT_EQ(row.maskImage->fileName, folder_.File("a-mask.bmp"));
   EXPECT_EQ(row.transparencyMode, 1u);
@@ -60,8 +61,8 @@ TEST_F(LayerCompanions, AMaskOfTheWrongSizeIsPassedOverForTheNextExtension) {
 
 TEST_F(LayerCompanions, DepthMapsAndMasksOfAnUnusableDepthAreRefusedWithAWarning) {
   testing::WriteRgb(folder_.File("b.tif"), 4, 3);
-  testing::WriteRgb(folder_.File("b-depth.TIF"), 4, 3);   // 24 bits: no depth map
-  testing::WriteRgb(folder_.File("b-mask.TIF"), 4, 3);    // 24 bits: no mask value
+  testing::WriteRgb(folder_.File("b-depth.TIF"), 4, 3);      // 24 bits: no depth map
+  testing::WriteRgb(folder_.File("b-mask.TIF"), 4, 3);       // 24 bits: no mask value
   testing::WriteGreyBmp(folder_.File("b-depth.gif"), 4, 3);  // not a GIF inside: passed over
   testing::WriteGreyBmp(folder_.File("b-depth.PCX"), 9, 3);  // not a PCX either
   testing::WriteGreyBmp(folder_.File("b-depth.bmp"), 4, 2);  // wrong size
@@ -74,8 +75,8 @@ TEST_F(LayerCompanions, DepthMapsAndMasksOfAnUnusableDepthAreRefusedWithAWarning
             "Mask file is not 1, 4 or 8 bits deep thus cannot be used!\n\nIMAGE:\t" +
                 folder_.File("b.tif") + "\nMASK:\t" + folder_.File("b-mask.TIF"));
   EXPECT_EQ(platform_.messages()[1].text,
-            "Depth file is not 8 bits deep thus cannot be used!\n\nIMAGE:\t" + folder_.File("b.tif") +
-                "\nDEPTH:\t" + folder_.File("b-depth.TIF"));
+            "Depth file is not 8 bits deep thus cannot be used!\n\nIMAGE:\t" +
+                folder_.File("b.tif") + "\nDEPTH:\t" + folder_.File("b-depth.TIF"));
   EXPECT_FALSE(row.maskImage);
   EXPECT_FALSE(row.depthImage);
   EXPECT_EQ(row.depthMode, 1u);
@@ -96,9 +97,8 @@ TEST_F(LayerCompanions, ANamedPipeIsNoCompanionAndDoesNotBlock) {
   testing::NamedPipe pipe(folder_.File("c-mask.TIF"));
   testing::WriteGreyBmp(folder_.File("c-mask.bmp"), 4, 3);
   image::RasterImage row = Row("c.tif");
-  EXPECT_TRUE(testing::FinishesWithoutAWriter(pipe.path(), [&] {
-    FindLayerCompanions(platform_, {}, plugins_, row);
-  }));
+  EXPECT_TRUE(testing::FinishesWithoutAWriter(
+      pipe.path(), [&] { FindLayerCompanions(platform_, {}, plugins_, row); }));
   ASSERT_TRUE(row.maskImage);
   EXPECT_EQ(row.maskImage->fileName, folder_.File("c-mask.bmp"));
   EXPECT_TRUE(platform_.messages().empty());
@@ -139,17 +139,16 @@ TEST_P(ModeSettling, NewRowsTakeWhatIsFoundAndMissingCompanionsFallBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModeSettling,
-    ::testing::Values(
-        ModeCase{"NewWithEverything", true, true, true, 0, 0, 1, 2, {}},
-        ModeCase{"NewWithAlphaOnly", false, true, false, 0, 0, 2, 1, {}},
-        ModeCase{"NewWithNothing", false, false, false, 0, 0, 3, 1, {}},
-        ModeCase{"SettledModesStay", true, true, true, 3, 1, 3, 1, {}},
-        ModeCase{"AlphaLost", false, false, false, 2, 1, 3, 1, {{239, 240}}},
-        ModeCase{"AlphaLostMaskFound", true, false, false, 2, 1, 1, 1, {{239, 240}}},
-        ModeCase{"MaskLostAlphaThere", false, true, false, 1, 1, 2, 1, {{237, 238}}},
-        ModeCase{"MaskLost", false, false, false, 1, 1, 3, 1, {{237, 238}}},
-        ModeCase{"DepthMapLost", false, false, false, 3, 2, 3, 1, {{235, 236}}},
-        ModeCase{"UnknownModesSettleAfresh", true, false, true, 9, 7, 1, 2, {}}),
+    ::testing::Values(ModeCase{"NewWithEverything", true, true, true, 0, 0, 1, 2, {}},
+                      ModeCase{"NewWithAlphaOnly", false, true, false, 0, 0, 2, 1, {}},
+                      ModeCase{"NewWithNothing", false, false, false, 0, 0, 3, 1, {}},
+                      ModeCase{"SettledModesStay", true, true, true, 3, 1, 3, 1, {}},
+                      ModeCase{"AlphaLost", false, false, false, 2, 1, 3, 1, {{239, 240}}},
+                      ModeCase{"AlphaLostMaskFound", true, false, false, 2, 1, 1, 1, {{239, 240}}},
+                      ModeCase{"MaskLostAlphaThere", false, true, false, 1, 1, 2, 1, {{237, 238}}},
+                      ModeCase{"MaskLost", false, false, false, 1, 1, 3, 1, {{237, 238}}},
+                      ModeCase{"DepthMapLost", false, false, false, 3, 2, 3, 1, {{235, 236}}},
+                      ModeCase{"UnknownModesSettleAfresh", true, false, true, 9, 7, 1, 2, {}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -52,7 +52,8 @@ inline void WriteGreyTiff(const std::string& path, int width, int height,
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(value(x, y));
+    for (int x = 0; x < width; ++x)
+      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(value(x, y));
     TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
   }
   TIFFClose(tif);

@@ -17,8 +17,8 @@ using image::PackRgb;
 // An RGB pixel and the alpha byte stored after it.
 void SetRgba(RasterImage& image, int x, int y, PackedColour colour, int alpha) {
   image.SetPixel(x, y, colour);
-  image.rows()[static_cast<std::size_t>(y) * image.rowStride() + 4 * static_cast<std::size_t>(x) + 3] =
-      static_cast<std::uint8_t>(alpha);
+  image.rows()[static_cast<std::size_t>(y) * image.rowStride() + 4 * static_cast<std::size_t>(x) +
+               3] = static_cast<std::uint8_t>(alpha);
 }
 
 // An RGB layer of one row with an alpha byte per pixel, as an RGBA file reads.
@@ -39,7 +39,8 @@ std::unique_ptr<RasterImage> IndexRow(int bits, const std::vector<int>& values) 
   auto image = std::make_unique<RasterImage>();
   EXPECT_EQ(image->Create(static_cast<int>(values.size()), 1, bits), 0);
   image->Lock();
-  for (std::size_t x = 0; x < values.size(); ++x) image->SetPixel(static_cast<int>(x), 0, values[x]);
+  for (std::size_t x = 0; x < values.size(); ++x)
+    image->SetPixel(static_cast<int>(x), 0, values[x]);
   return image;
 }
 
@@ -63,7 +64,8 @@ class MaskOnOff : public ::testing::TestWithParam<MaskCase> {};
 // Black in the mask keeps the layer pixel; any other value drops it.
 TEST_P(MaskOnOff, ZeroKeepsThePixelAndInvertingSwaps) {
   const MaskCase& c = GetParam();
-  auto layer = RgbaRow(std::vector<PackedColour>(c.mask.size(), 0x123456), std::vector<int>(c.mask.size(), 255));
+  auto layer = RgbaRow(std::vector<PackedColour>(c.mask.size(), 0x123456),
+                       std::vector<int>(c.mask.size(), 255));
   layer->hasExtraChannel = 0;
   layer->maskImage = IndexRow(c.bits, c.mask);
   layer->transparencyMode = 1;
@@ -79,9 +81,15 @@ TEST_P(MaskOnOff, ZeroKeepsThePixelAndInvertingSwaps) {
 INSTANTIATE_TEST_SUITE_P(
     Bits, MaskOnOff,
     ::testing::Values(
-        MaskCase{"OneBit", 1, {0, 1, 0, 0, 1, 1, 0, 1, 0}, false,
+        MaskCase{"OneBit",
+                 1,
+                 {0, 1, 0, 0, 1, 1, 0, 1, 0},
+                 false,
                  {true, false, true, true, false, false, true, false, true}},
-        MaskCase{"OneBitInverted", 1, {0, 1, 0, 0, 1, 1, 0, 1, 0}, true,
+        MaskCase{"OneBitInverted",
+                 1,
+                 {0, 1, 0, 0, 1, 1, 0, 1, 0},
+                 true,
                  {false, true, false, false, true, true, false, true, false}},
         MaskCase{"FourBit", 4, {0, 15, 1, 0, 8}, false, {true, false, false, true, false}},
         MaskCase{"FourBitInverted", 4, {0, 15, 1, 0, 8}, true, {false, true, true, false, true}},
@@ -168,7 +176,8 @@ TEST(LayerSample, PlacementOffsetsMoveTheLayerAndItsCompanions) {
   ASSERT_EQ(layer->Create(3, 2, 24), 0);
   layer->Lock();
   for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 3; ++x) layer->SetPixel(x, y, PackRgb(static_cast<std::uint8_t>(10 * y + x), 0, 0));
+    for (int x = 0; x < 3; ++x)
+      layer->SetPixel(x, y, PackRgb(static_cast<std::uint8_t>(10 * y + x), 0, 0));
   }
   layer->maskImage = std::make_unique<RasterImage>();
   ASSERT_EQ(layer->maskImage->Create(3, 2, 1), 0);
@@ -198,7 +207,7 @@ TEST(LayerSample, PlacementOffsetsMoveTheLayerAndItsCompanions) {
     EXPECT_EQ(s.sample.transparency, 255);
     EXPECT_EQ(s.sample.colour, 0x010203u);
   }
-  EXPECT_EQ(sampler.SampleAt(2, 0, false).sample.depth, 1020);  // clamped to (2, 1)
+  EXPECT_EQ(sampler.SampleAt(2, 0, false).sample.depth, 1020);   // clamped to (2, 1)
   EXPECT_EQ(sampler.SampleAt(-2, 0, false).sample.depth, 1000);  // clamped to (0, 1)
 }
 
@@ -270,8 +279,8 @@ TEST(LayerSample, BlendOverKeepsMixesOrReplacesWhatLiesBeneath) {
   EXPECT_EQ(sampler.BlendOver(1, 0, under), under);
   // t = 127: each byte ((255 - t) × layer + t × under) ÷ 255, truncated.
   auto mix = [](int a, int b) { return static_cast<PackedColour>((128 * a + 127 * b) / 255); };
-  const PackedColour expected = mix(0x20, 0x10) | mix(0x40, 0x00) << 8 | mix(0x80, 0xFF) << 16 |
-                                mix(0x00, 0x40) << 24;
+  const PackedColour expected =
+      mix(0x20, 0x10) | mix(0x40, 0x00) << 8 | mix(0x80, 0xFF) << 16 | mix(0x00, 0x40) << 24;
   EXPECT_EQ(sampler.BlendOver(2, 0, under), expected);
 
   // Outside the placed picture nothing is drawn.
@@ -343,7 +352,8 @@ TEST(LayerSample, AlphaOfARowReadFromAFileWithPlacement) {
   testing::WriteRgbaTiff(name, 3, 2, [](int x, int y) { return (x + y) % 2 ? 255 : 0; });
   platform::ScriptedPlatform platform;
   image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
-  testing::WriteGreyTiff(folder.File("rgba-depth.tif"), 3, 2, [](int x, int y) { return 100 * y + x; });
+  testing::WriteGreyTiff(folder.File("rgba-depth.tif"), 3, 2,
+                         [](int x, int y) { return 100 * y + x; });
   RasterImage layer(0x00ABCDEF);
   layer.fileName = name;
   layer.depthImage = std::make_unique<RasterImage>();
@@ -378,7 +388,8 @@ TEST(LayerSample, AlphaOfARowReadFromAFileWithPlacement) {
     }
   }
   // Picture pixel (x, y) has alpha 255 where x + y is odd: transparency 0.
-  EXPECT_EQ(transparency, (std::vector<std::vector<int>>{{-1, -1, -1}, {0, 255, -1}, {255, 0, -1}}));
+  EXPECT_EQ(transparency,
+            (std::vector<std::vector<int>>{{-1, -1, -1}, {0, 255, -1}, {255, 0, -1}}));
   EXPECT_EQ(red, (std::vector<std::vector<PackedColour>>{
                      {0xEF, 0xEF, 0xEF}, {10, 20, 0xEF}, {11, 21, 0xEF}}));
   // The depth map, read by rows alongside: value 100 y + x, times 10; the

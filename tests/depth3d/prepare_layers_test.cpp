@@ -31,10 +31,18 @@ class PrepareLayersTest : public ::testing::Test {
     for (char k : kinds) {
       RasterImage row;
       switch (k) {
-        case 'f': row.fileName = folder_.File("fixed.tif"); break;
-        case 'd': row.fileName = folder_.File("mapped.tif"); break;
-        case '*': row.fileName = "*** New 3D Image ***"; break;
-        case 'x': row.fileName = folder_.File("missing.tif"); break;
+        case 'f':
+          row.fileName = folder_.File("fixed.tif");
+          break;
+        case 'd':
+          row.fileName = folder_.File("mapped.tif");
+          break;
+        case '*':
+          row.fileName = "*** New 3D Image ***";
+          break;
+        case 'x':
+          row.fileName = folder_.File("missing.tif");
+          break;
         case 'o':
           row.fileName = "/// 3D Animation Object";
           row.children.resize(2);
@@ -66,7 +74,8 @@ struct SpacingCase {
   std::vector<int> depths;
 };
 
-class DefaultDepths : public PrepareLayersTest, public ::testing::WithParamInterface<SpacingCase> {};
+class DefaultDepths : public PrepareLayersTest,
+                      public ::testing::WithParamInterface<SpacingCase> {};
 
 TEST_P(DefaultDepths, FixedLayersAreSpacedEvenlyAndOthersTakeTheMiddleOfTheirRoom) {
   std::vector<RasterImage> rows = Rows(GetParam().kinds);
@@ -229,14 +238,14 @@ TEST_P(PreparationFailure, StopsWithTheRowSelected) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PreparationFailure,
-    ::testing::Values(FailureCase{"UnreadableRow", "ff*fxf", 4, 155, true},
-                      FailureCase{"UnreadableFrame", "fof", 1, 157, true},
-                      FailureCase{"TwoSeparatorsInARow", "f**f", 2, 166, false},
-                      FailureCase{"SeparatorFirst", "*f", 0, 166, false},
-                      FailureCase{"SeparatorLast", "ff*", 2, 166, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PreparationFailure,
+                         ::testing::Values(FailureCase{"UnreadableRow", "ff*fxf", 4, 155, true},
+                                           FailureCase{"UnreadableFrame", "fof", 1, 157, true},
+                                           FailureCase{"TwoSeparatorsInARow", "f**f", 2, 166,
+                                                       false},
+                                           FailureCase{"SeparatorFirst", "*f", 0, 166, false},
+                                           FailureCase{"SeparatorLast", "ff*", 2, 166, false}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vexa::depth3d
