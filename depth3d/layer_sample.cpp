@@ -66,6 +66,7 @@ struct LayerSampler::Reading {
 };
 
 std::uint16_t LayerSampler::DepthOfValue(int value) const {
+  value = std::clamp(value, 0, 255);  // a depth map holds 8-bit values
   if (!layer_.scaledDepth) return static_cast<std::uint16_t>(value * 10);
   const std::int32_t back = ClampDepth(layer_.scaledBack);
   const std::int32_t forward = ClampDepth(layer_.scaledForward);

@@ -239,6 +239,8 @@ TEST(LayerSample, DepthMapPlainAndScaled) {
   std::vector<int> plain;
   for (int x = 0; x < 4; ++x) plain.push_back(sampler.DepthAt(x, 0));
   EXPECT_EQ(plain, (std::vector<int>{0, 1280, 2550, 10}));
+  EXPECT_EQ(sampler.DepthOfValue(300), 2550);  // never beyond the front plane
+  EXPECT_EQ(sampler.DepthOfValue(-3), 0);
 
   layer->scaledDepth = 1;
   layer->scaledBack = 200;
