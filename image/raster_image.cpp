@@ -191,7 +191,7 @@ int RasterImage::OpenStream(FormatPlugins& plugins) {
     return 1;
   }
   Lock();
-  currentRow = -1;
+  currentRow = heldRow_ = -1;
   return AdvanceToRow(0);
 }
 
@@ -207,12 +207,19 @@ int RasterImage::AdvanceToRow(int row) {
     currentRow = row;
     return 0;
   }
-  if (row <= currentRow) return 0;
+  // A placed picture passes rows outside it (above it, for a negative row
+  // offset) after the first row was read: coming back into the picture at
+  // the row still held must not ask the reader for it a second time.
+  if (row == heldRow_) {
+    currentRow = row;
+    return 0;
+  }
+  if (row <= currentRow || row < heldRow_) return 0;
   if (!rows_ || !rowReader_->ReadRow(row, rows_)) {
     failed = 1;
     return 1;
   }
-  currentRow = row;
+  currentRow = heldRow_ = row;
   return 0;
 }
 
@@ -350,6 +357,29 @@ int RasterImage::IndexInRow(int x) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
   }
   return IndexAt(x, y);
+}
+
+std::uint8_t RasterImage::AlphaInRow(int x) const {
+  if (blockBits_ <= 8 || !hasExtraChannel || !rows_) return 0;
+  const std::uint8_t* row = rows_;
+  if (rowReader_) {
+    if (placementOn) {
+      x += offsetX;
+      if (x < 0 || x >= width || currentRow < 0 || currentRow >= height) return 0;
+    }
+  } else {
+    int y = StreamedMemoryRow();
+    if (placementOn) {
+      x += offsetX;
+      y += offsetY;
+    }
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    row = MemoryRow(y);
+  }
+  // The alpha byte is neither byte 0 nor byte 2, so the exchange of those
+  // two in rows read from a file does not move it.
+  const std::size_t bpp = static_cast<std::size_t>(blockBits_ / 8);
+  return row[static_cast<std::size_t>(x) * bpp + (isCmyk ? 4 : 3)];
 }
 
 PackedColour RasterImage::PixelClampedInRow(int x) const {

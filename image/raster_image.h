@@ -101,6 +101,9 @@ class RasterImage {
   PackedColour PixelInRow(int x) const;
   int IndexInRow(int x) const;
   PackedColour PixelClampedInRow(int x) const;
+  /// The alpha byte of column x of the streamed row (as PixelAndAlphaAt);
+  /// 0 for palette pixels and outside the placed picture.
+  std::uint8_t AlphaInRow(int x) const;
   void SetPixelInRow(int x, PackedColour value);
   /// The bytes of the streamed row, for engines that copy whole pixels; null
   /// while placement applies or the row lies outside the picture (then the
@@ -192,6 +195,7 @@ class RasterImage {
   int blockBits_ = 0;
   std::unique_ptr<RowReader> rowReader_;
   bool rowsRedFirst_ = false;  // the reader delivers bytes 0 and 2 exchanged
+  int heldRow_ = -1;           // the file row the streamed row buffer holds
 };
 
 }  // namespace vexa::image

@@ -243,6 +243,7 @@ constexpr CatalogueEntry kBuiltIn[] = {
     {268, "The output image would be too large to be processed: %s pixels!"},
     {269, "The resample resolution must be a number of pixels greater than zero, not %g!"},
     {270, "The output image cannot be resampled at %g pixels per unit: the result would be less than one pixel or too large to be processed!"},
+    {271, "Mask file is not 1, 4 or 8 bits deep thus cannot be used!\n\nIMAGE:\t%s\nMASK:\t%s"},
 };
 
 constexpr bool IdsAscending() {

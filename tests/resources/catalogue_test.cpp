@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Catalogue, HoldsEveryIdOnceAndNoTextLongerThanABuffer) {
   auto entries = BuiltInCatalogue();
-  EXPECT_EQ(entries.size(), 232u);
+  EXPECT_EQ(entries.size(), 233u);
   for (const CatalogueEntry& e : entries) {
     EXPECT_LE(std::string(e.text).size(), kMaxTextLength) << "id " << e.id;
   }

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "depth3d/layer_sample.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vexa::depth3d {
+
+namespace {
+
+constexpr std::uint32_t kMaskMode = 1;
+constexpr std::uint32_t kAlphaMode = 2;
+constexpr std::uint32_t kKeyColourMode = 3;
+
+// Depths come from project files a person may have edited by hand: keep them
+// on the scale the arithmetic below is made for.
+std::int32_t ClampDepth(std::int32_t d) {
+  return std::clamp(d, 0, 1000);
+}
+
+// The key-colour tolerance: the four bytes' absolute differences summed; 15
+// is about 2 % of three full channels.
+bool DiffersFromKey(PackedColour colour, PackedColour key, bool tolerant) {
+  if (!tolerant) return colour != key;
+  int sum = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    sum += std::abs(static_cast<int>((colour >> shift) & 0xFF) -
+                    static_cast<int>((key >> shift) & 0xFF));
+  }
+  return sum >= 15;
+}
+
+PackedColour MixBytes(PackedColour layer, PackedColour under, int t) {
+  PackedColour out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = static_cast<int>((layer >> shift) & 0xFF);
+    const int b = static_cast<int>((under >> shift) & 0xFF);
+    out |= static_cast<PackedColour>(((255 - t) * a + t * b) / 255) << shift;
+  }
+  return out;
+}
+
+void CopyPlacement(const RasterImage& from, RasterImage& to) {
+  to.placementOn = from.placementOn;
+  to.offsetX = from.offsetX;
+  to.offsetY = from.offsetY;
+  to.rowOffset = from.rowOffset;
+  to.placedWidth = from.placedWidth;
+  to.placedHeight = from.placedHeight;
+}
+
+}  // namespace
+
+void ShareLayerPlacement(RasterImage& layer) {
+  if (layer.maskImage) CopyPlacement(layer, *layer.maskImage);
+  if (layer.depthImage) CopyPlacement(layer, *layer.depthImage);
+}
+
+// What one position of a layer holds, before the transparency test.
+struct LayerSampler::Reading {
+  bool inside = true;
+  PackedColour colour = 0;
+  int maskValue = 0;
+  int alpha = 255;
+  std::uint16_t depth = 0;
+};
+
+std::uint16_t LayerSampler::DepthOfValue(int value) const {
+  value = std::clamp(value, 0, 255);  // a depth map holds 8-bit values
+  if (!layer_.scaledDepth) return static_cast<std::uint16_t>(value * 10);
+  const std::int32_t back = ClampDepth(layer_.scaledBack);
+  const std::int32_t forward = ClampDepth(layer_.scaledForward);
+  // A back above the forward limit runs the scale backwards; the result still
+  // lies between the two, so within 0 .. 2550.
+  return static_cast<std::uint16_t>((back * 255 + (forward - back) * value) / 100);
+}
+
+// The palette index of a mask or depth map at picture position (px, py). A
+// companion read by rows holds the layer's current row (it shares the
+// layer's placement, ShareLayerPlacement); one held whole is read where the
+// layer is. A position beyond the companion reads 0 rather than memory that
+// is not its own.
+static int CompanionValue(const RasterImage& companion, int px, int py) {
+  if (px < 0 || px >= companion.width || py < 0 || py >= companion.height) return 0;
+  if (companion.Streaming()) {
+    return companion.IndexInRow(companion.placementOn ? px - companion.offsetX : px);
+  }
+  return companion.IndexAt(px, py);
+}
+
+std::uint16_t LayerSampler::FixedSampleDepth() const {
+  return static_cast<std::uint16_t>(ClampDepth(layer_.depth) * 255 / 100);
+}
+
+LayerSampler::Reading LayerSampler::ReadAt(int x, int y) const {
+  Reading r;
+  const RasterImage& l = layer_;
+  const int lastX = std::max(l.width - 1, 0), lastY = std::max(l.height - 1, 0);
+  int px = x, py = y;
+  if (l.placementOn) {
+    px += l.offsetX;
+    py += l.offsetY;
+    r.inside = px >= 0 && py >= 0 && px < l.width && py < l.height;
+  } else {
+    // Without placement every position is the caller's own; still, a column
+    // worked out from a depth edited by hand never leaves the picture.
+    px = std::clamp(px, 0, lastX);
+    py = std::clamp(py, 0, lastY);
+  }
+  const int cx = std::clamp(px, 0, lastX), cy = std::clamp(py, 0, lastY);
+  r.depth = l.depthImage ? DepthOfValue(CompanionValue(*l.depthImage, cx, cy)) : FixedSampleDepth();
+  if (!r.inside) {
+    r.colour = l.fillColour;
+    return r;
+  }
+  std::uint8_t alpha = 0;
+  r.colour = l.PixelAndAlphaAt(px, py, alpha);
+  if (l.hasExtraChannel) r.alpha = alpha;
+  if (l.maskImage) r.maskValue = CompanionValue(*l.maskImage, px, py);
+  return r;
+}
+
+LayerSampler::Reading LayerSampler::ReadInRow(int x) const {
+  const RasterImage& l = layer_;
+  // A picture held whole stands for its rows bottom-up, counted from the
+  // placed height while placement applies.
+  if (!l.Streaming())
+    return ReadAt(x, (l.placementOn ? l.placedHeight : l.height) - 1 - l.currentRow);
+
+  Reading r;
+  const int lastX = std::max(l.width - 1, 0);
+  int px = x;
+  if (l.placementOn) {
+    px += l.offsetX;
+    r.inside = px >= 0 && px < l.width && l.currentRow >= 0 && l.currentRow < l.height;
+  } else {
+    px = std::clamp(px, 0, lastX);
+  }
+  // A file read by rows has only the current row: outside the picture the
+  // depth is that of the nearest column of a row inside, and 0 (the rear
+  // plane) above or below it, where a sample is never drawn anyway.
+  const int row = std::clamp(l.currentRow, 0, std::max(l.height - 1, 0));
+  const bool rowInside = row == l.currentRow;
+  const int cx = std::clamp(px, 0, lastX);
+  if (l.depthImage) {
+    r.depth = rowInside ? DepthOfValue(CompanionValue(*l.depthImage, cx, row)) : 0;
+  } else {
+    r.depth = FixedSampleDepth();
+  }
+  if (!r.inside) {
+    r.colour = l.fillColour;
+    return r;
+  }
+  // The accessors apply the placement themselves: hand them the column as
+  // the caller gave it (clamped when placement is off).
+  const int column = l.placementOn ? x : px;
+  r.colour = l.PixelInRow(column);
+  if (l.hasExtraChannel) r.alpha = l.AlphaInRow(column);
+  if (l.maskImage) r.maskValue = CompanionValue(*l.maskImage, px, row);
+  return r;
+}
+
+SampleResult LayerSampler::Decide(const Reading& r, bool forceOpaque) const {
+  SampleResult out;
+  out.sample.colour = r.colour;
+  out.sample.depth = r.depth;
+  if (forceOpaque) {
+    out.visible = true;
+    return out;
+  }
+  if (!r.inside) {
+    out.sample.transparency = 255;
+    return out;
+  }
+  const RasterImage& l = layer_;
+  // The alpha byte of every standard format is opacity (255 opaque), so the
+  // transparency it gives is 255 - alpha: an ordinary RGBA picture shows its
+  // subject and hides its background.
+  int value;
+  switch (l.transparencyMode) {
+    case kMaskMode:
+      if (!l.maskImage) {  // nothing says which pixels to drop
+        out.visible = true;
+        return out;
+      }
+      value = r.maskValue;
+      break;
+    case kAlphaMode:
+      value = 255 - r.alpha;
+      break;
+    case kKeyColourMode:
+      // Graded transparency has no meaning for a key colour; the on/off test
+      // applies whatever that setting says.
+      out.visible = DiffersFromKey(r.colour, l.keyColour, l.colourVariation != 0);
+      return out;
+    default:  // a layer not prepared yet has no transparency
+      out.visible = true;
+      return out;
+  }
+  if (l.variableTransparency) {
+    int t = std::clamp(value, 0, 255);
+    if (l.invertTransparency) t = 255 - t;
+    out.sample.transparency = static_cast<std::uint16_t>(t);
+    out.visible = true;
+    return out;
+  }
+  if (l.invertTransparency) value = value == 0 ? 1 : 0;
+  // On/off: only the visibility says anything; the transparency stays 0.
+  out.visible = value == 0;
+  return out;
+}
+
+SampleResult LayerSampler::SampleAt(int x, int y, bool forceOpaque) const {
+  return Decide(ReadAt(x, y), forceOpaque);
+}
+
+SampleResult LayerSampler::SampleInRow(int x, bool forceOpaque) const {
+  return Decide(ReadInRow(x), forceOpaque);
+}
+
+PackedColour LayerSampler::BlendOver(int x, int y, PackedColour under) const {
+  const SampleResult s = Decide(ReadAt(x, y), false);
+  if (!s.visible) return under;
+  if (s.sample.transparency == 0) return s.sample.colour;
+  return MixBytes(s.sample.colour, under, s.sample.transparency);
+}
+
+std::uint16_t LayerSampler::DepthAt(int x, int y) const {
+  return ReadAt(x, y).depth;
+}
+
+std::uint16_t LayerSampler::DepthInRow(int x) const {
+  return ReadInRow(x).depth;
+}
+
+}  // namespace vexa::depth3d

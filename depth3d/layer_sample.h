@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How one pixel of a 3D layer is seen: whether the layers behind it show
+// through (its mask, its alpha channel or a key colour, on/off or graded),
+// how deep it lies (its depth map, optionally scaled into a sub-range), and
+// how it is drawn over what lies beneath. The view engines sample depth-map
+// layers and blend fixed-depth ones; both go through the same test.
+#pragma once
+
+#include <cstdint>
+
+#include "image/packed_colour.h"
+#include "image/raster_image.h"
+
+namespace vexa::depth3d {
+
+using image::PackedColour;
+using image::RasterImage;
+
+/// One sampled layer pixel.
+struct LayerSample {
+  PackedColour colour = 0;
+  std::uint16_t depth = 0;         ///< 0 rear plane .. 2550 front plane
+  std::uint16_t transparency = 0;  ///< 0 opaque .. 255 fully transparent
+};
+
+struct SampleResult {
+  LayerSample sample;
+  bool visible = false;
+};
+
+/// Gives the mask and depth images of `layer` the layer's own placement, so
+/// that reading them at a position of the layer reads the pixel that belongs
+/// to it (they are always of the layer's size).
+void ShareLayerPlacement(RasterImage& layer);
+
+/// Samples one layer: the picture and, when the layer has them, its
+/// `maskImage` and `depthImage` (of the layer's size, as discovery ensures).
+/// SampleAt, BlendOver and DepthAt read pictures held whole and locked; the
+/// row variants also read files by rows, advanced to the current row, whose
+/// companions share the layer's placement (ShareLayerPlacement). Reads never
+/// leave the picture: with placement on, a position outside gives the fill
+/// colour; without it, positions are held to the picture's edges.
+class LayerSampler {
+ public:
+  explicit LayerSampler(const RasterImage& layer) : layer_(layer) {}
+
+  /// The pixel at column x of memory row y (placement offsets apply).
+  /// `forceOpaque` (the first layer of a 3D image) makes it visible, opaque.
+  SampleResult SampleAt(int x, int y, bool forceOpaque) const;
+  /// The pixel at column x of the streamed row.
+  SampleResult SampleInRow(int x, bool forceOpaque) const;
+
+  /// The layer pixel at (x, y) drawn over `under`: `under` itself where the
+  /// layer is transparent, the layer's colour where it is opaque, and a
+  /// byte-by-byte mix with graded transparency.
+  PackedColour BlendOver(int x, int y, PackedColour under) const;
+
+  /// Sample depth (0 .. 2550) at (x, y) or in the streamed row. A layer
+  /// without a depth map lies at its fixed depth.
+  std::uint16_t DepthAt(int x, int y) const;
+  std::uint16_t DepthInRow(int x) const;
+
+  /// Sample depth of depth-map value `value` (0 black .. 255 white) for this
+  /// layer's scaling.
+  std::uint16_t DepthOfValue(int value) const;
+
+ private:
+  struct Reading;
+  Reading ReadAt(int x, int y) const;
+  Reading ReadInRow(int x) const;
+  std::uint16_t FixedSampleDepth() const;
+  SampleResult Decide(const Reading& reading, bool forceOpaque) const;
+
+  const RasterImage& layer_;
+};
+
+}  // namespace vexa::depth3d

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Small layer files for the preparation tests: pictures, masks and depth
+// maps written into a test's own folder.
+#pragma once
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture_images.h"
+
+namespace vexa::testing {
+
+/// An RGB TIFF with an alpha sample after the colour (unassociated alpha);
+/// `alpha` gives each pixel's alpha (top-down), 128 everywhere without it.
+inline void WriteRgbaTiff(const std::string& path, int width, int height,
+                          const std::function<int(int x, int y)>& alpha = {}) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+  TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4, 0x80);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; alpha && x < width; ++x) {
+      row[4 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(10 * x + y);  // red
+      row[4 * static_cast<std::size_t>(x) + 3] = static_cast<std::uint8_t>(alpha(x, y));
+    }
+    TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(tif);
+}
+
+/// An 8-bit grey TIFF (a mask or a depth map read by rows).
+inline void WriteGreyTiff(const std::string& path, int width, int height,
+                          const std::function<int(int x, int y)>& value) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(value(x, y));
+    TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(tif);
+}
+
+/// An 8-bit grey picture (a mask or a depth map).
+inline void WriteGreyBmp(const std::string& path, int width, int height) {
+  std::vector<std::uint32_t> grey(256);
+  for (std::uint32_t i = 0; i < 256; ++i) grey[i] = i | i << 8 | i << 16;
+  WritePaletteBmp(path, width, height, grey, [](int x, int) { return x % 256; });
+}
+
+inline void WriteRgb(const std::string& path, int width, int height) {
+  WriteRgbTiff(path, width, height, [](int, int) { return 0x102030u; });
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace vexa::testing
