@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "depth3d/composition_row.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vexa::depth3d {
+
+bool CompositionRow::Allocate(std::int32_t cellCount) {
+  try {
+    cells_.assign(static_cast<std::size_t>(std::max(cellCount, 0)), Cell{});
+  } catch (const std::bad_alloc&) {
+    cells_ = {};
+    return false;
+  }
+  havePrevious_ = false;
+  return true;
+}
+
+void CompositionRow::Clear() {
+  std::fill(cells_.begin(), cells_.end(), Cell{});
+  havePrevious_ = false;
+}
+
+void CompositionRow::Put(std::int64_t position, const LayerSample& sample) {
+  if (position < 0 || position >= static_cast<std::int64_t>(cells_.size())) return;
+  Cell& cell = cells_[static_cast<std::size_t>(position)];
+  if (sample.depth < cell.depth) return;
+  cell.colour = sample.colour;
+  cell.depth = static_cast<std::int16_t>(sample.depth);
+  cell.transparency = static_cast<std::int16_t>(sample.transparency);
+  cell.set = 1;
+}
+
+void CompositionRow::Place(std::int64_t position, const LayerSample& sample) {
+  Put(position, sample);
+  if (havePrevious_ && previousPosition_ != position) {
+    const bool forward = previousPosition_ < position;
+    const std::int64_t low = forward ? previousPosition_ : position;
+    const std::int64_t high = forward ? position : previousPosition_;
+    const LayerSample& lowSample = forward ? previous_ : sample;
+    const LayerSample& highSample = forward ? sample : previous_;
+    // The midpoint belongs to the higher side: samples at 0 and 5 leave
+    // column 1 to the left one and 2, 3, 4 to the right one. Only columns
+    // inside the row are visited, however far apart the samples landed.
+    const std::int64_t mid = (low + high) / 2;
+    const std::int64_t last = static_cast<std::int64_t>(cells_.size()) - 1;
+    for (std::int64_t p = std::max<std::int64_t>(low + 1, 0); p < std::min(mid, last + 1); ++p)
+      Put(p, lowSample);
+    for (std::int64_t p = std::max<std::int64_t>(std::max(mid, low + 1), 0);
+         p < std::min(high, last + 1); ++p)
+      Put(p, highSample);
+  }
+  previous_ = sample;
+  previousPosition_ = position;
+  havePrevious_ = true;
+}
+
+PackedColour CompositionRow::Resolve(std::int32_t i, PackedColour pixel) const {
+  if (i < 0 || i >= Size()) return pixel;
+  const Cell& cell = At(i);
+  if (!cell.set) return pixel;
+  if (cell.transparency == 0) return cell.colour;
+  const std::uint32_t t = static_cast<std::uint32_t>(cell.transparency);
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t top = (cell.colour >> shift) & 0xFF;
+    const std::uint32_t under = (pixel >> shift) & 0xFF;
+    out |= (((255 - t) * top + t * under) / 255) << shift;
+  }
+  return out;
+}
+
+void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
+                  std::int32_t contentRow, std::int32_t contentHeight, const ViewLayer& layer,
+                  CompositionRow& scratch, std::span<PackedColour> output) {
+  const std::vector<std::int32_t>& columns =
+      plan.columnsOf[static_cast<std::size_t>(plan.Slot(image, view))];
+  const ViewShift& shifts = plan.shifts[static_cast<std::size_t>(view)];
+  const WidenedScale scale = plan.ScaleFor(layer.width);
+  const std::int32_t y = InputRowOf(contentRow, layer.height, contentHeight);
+  const LayerSampler& sampler = *layer.sampler;
+
+  if (!layer.depthMapped) {
+    const std::int64_t shift = shifts.OfDepth(std::clamp(layer.depth, 0, 1000), layer.zeroLock);
+    for (std::int32_t c : columns) {
+      PackedColour& pixel = output[static_cast<std::size_t>(c)];
+      const std::int32_t x = scale.InputColumn(plan.WidenedColumn(c, shift));
+      pixel =
+          layer.first ? sampler.SampleAt(x, y, true).sample.colour : sampler.BlendOver(x, y, pixel);
+    }
+    return;
+  }
+
+  scratch.Clear();
+  for (std::int32_t x = 0; x < layer.width; ++x) {
+    const SampleResult result = sampler.SampleAt(x, y, layer.first);
+    if (!result.visible) {
+      // A hole in the layer stays a hole: filling across it would paint the
+      // layer over everything between its outermost visible pixels.
+      scratch.EndRun();
+      continue;
+    }
+    const std::int64_t shift = shifts.OfSampleDepth(result.sample.depth);
+    scratch.Place(scale.WidenedColumn(x) - (shift + plan.margin), result.sample);
+  }
+  for (std::int32_t c : columns) {
+    PackedColour& pixel = output[static_cast<std::size_t>(c)];
+    pixel = scratch.Resolve(plan.columns[static_cast<std::size_t>(c)].base, pixel);
+  }
+}
+
+}  // namespace vexa::depth3d

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One output row of a view, composed from the layers of a 3D image back to
+// front. Fixed-depth layers are drawn straight into the output row, each
+// over what lies beneath by its transparency. A depth-mapped layer moves
+// every pixel by its own depth, so its samples are first spread into a
+// CompositionRow, where nearer samples win and the gaps that the spreading
+// opens are filled, and the row is then laid over the output.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "depth3d/layer_sample.h"
+#include "depth3d/view_plan.h"
+
+namespace vexa::depth3d {
+
+/// The samples one depth-mapped layer leaves in one output row: a cell per
+/// output column.
+class CompositionRow {
+ public:
+  struct Cell {
+    PackedColour colour = 0;        ///< the nearest sample placed here
+    std::int16_t depth = 0;         ///< its sample depth, 0 .. 2550
+    std::int16_t transparency = 0;  ///< 0 opaque .. 255 fully transparent
+    std::uint16_t set = 0;          ///< a sample was placed here in this row
+  };
+
+  /// Makes `cellCount` cleared cells. False, with no cells, when memory
+  /// runs out (the engine reports it).
+  bool Allocate(std::int32_t cellCount);
+  std::int32_t Size() const { return static_cast<std::int32_t>(cells_.size()); }
+  const Cell& At(std::int32_t i) const { return cells_[static_cast<std::size_t>(i)]; }
+
+  /// Starts a row: every cell unset at depth 0, no previous sample.
+  void Clear();
+  /// A sample that is not seen ends the run of neighbouring samples: the
+  /// next one is placed without filling back to the one before the gap.
+  void EndRun() { havePrevious_ = false; }
+  /// Places a sample at `position` (positions outside the row are dropped)
+  /// and fills the columns between it and the previous sample of the run,
+  /// each side's half with that side's sample. Every placement passes the
+  /// depth test: a cell takes a sample at least as deep as its own.
+  void Place(std::int64_t position, const LayerSample& sample);
+
+  /// The output pixel `pixel` with cell `i` laid over it: unchanged when the
+  /// cell is unset, the cell's colour when it is opaque, otherwise each of
+  /// the four bytes ((255 − t) × cell + t × pixel) ÷ 255.
+  PackedColour Resolve(std::int32_t i, PackedColour pixel) const;
+
+ private:
+  void Put(std::int64_t position, const LayerSample& sample);
+
+  std::vector<Cell> cells_;
+  LayerSample previous_;
+  std::int64_t previousPosition_ = 0;
+  bool havePrevious_ = false;
+};
+
+/// One layer as a view sees it.
+struct ViewLayer {
+  const LayerSampler* sampler = nullptr;
+  std::int32_t width = 1, height = 1;  ///< the picture it is stretched from
+  bool depthMapped = false;
+  std::int32_t depth = 0;  ///< fixed depth, 0 rear .. 1000 front
+  bool zeroLock = false;
+  bool first = false;  ///< first layer of its 3D image: drawn opaque
+};
+
+/// Draws `layer` into the columns of `output` (one content row, a pixel per
+/// output column) that view `view` of 3D image `image` owns; `contentRow`
+/// of `contentHeight` picks the layer's row, as LayerSampler counts rows.
+/// `scratch` needs a cell per output column; it is cleared here. Reads
+/// pictures held whole (LayerSampler::SampleAt and BlendOver).
+void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
+                  std::int32_t contentRow, std::int32_t contentHeight, const ViewLayer& layer,
+                  CompositionRow& scratch, std::span<PackedColour> output);
+
+}  // namespace vexa::depth3d
