@@ -74,8 +74,14 @@ PackedColour CompositionRow::Resolve(std::int32_t i, PackedColour pixel) const {
 void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
                   std::int32_t contentRow, std::int32_t contentHeight, const ViewLayer& layer,
                   CompositionRow& scratch, std::span<PackedColour> output) {
-  const std::vector<std::int32_t>& columns =
-      plan.columnsOf[static_cast<std::size_t>(plan.Slot(image, view))];
+  // A row or a slot that does not fit the plan is a caller's slip; drawing
+  // nothing keeps it from writing outside the row.
+  const std::int32_t slot = plan.Slot(image, view);
+  if (!layer.sampler || image < 0 || image >= plan.imageCount || view < 0 ||
+      view >= plan.viewCount || output.size() < plan.columns.size() ||
+      static_cast<std::size_t>(slot) >= plan.columnsOf.size())
+    return;
+  const std::vector<std::int32_t>& columns = plan.columnsOf[static_cast<std::size_t>(slot)];
   const ViewShift& shifts = plan.shifts[static_cast<std::size_t>(view)];
   const WidenedScale scale = plan.ScaleFor(layer.width);
   const std::int32_t y = InputRowOf(contentRow, layer.height, contentHeight);

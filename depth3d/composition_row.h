@@ -72,7 +72,8 @@ struct ViewLayer {
 /// output column) that view `view` of 3D image `image` owns; `contentRow`
 /// of `contentHeight` picks the layer's row, as LayerSampler counts rows.
 /// `scratch` needs a cell per output column; it is cleared here. Reads
-/// pictures held whole (LayerSampler::SampleAt and BlendOver).
+/// pictures held whole (LayerSampler::SampleAt and BlendOver). An output
+/// row shorter than the plan, or an image or view outside it, draws nothing.
 void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
                   std::int32_t contentRow, std::int32_t contentHeight, const ViewLayer& layer,
                   CompositionRow& scratch, std::span<PackedColour> output);

@@ -149,6 +149,16 @@ TEST(DrawLayerRow, FixedLayersMoveByTheirDepthAndShowThroughTheirHoles) {
   // The first layer is drawn opaque even where its alpha says transparent.
   const ViewLayer firstFront{&frontSampler, 13, 1, false, 1000, false, true};
   EXPECT_EQ(DrawRow(plan, {firstFront}, 9), (C{104, 103, 102, 107, 106, 105, 110, 109, 108}));
+
+  // A row shorter than the plan or a view it does not have is left alone.
+  CompositionRow scratch;
+  ASSERT_TRUE(scratch.Allocate(9));
+  C shortRow(5, 0xEE);
+  DrawLayerRow(plan, 0, 2, 0, 1, firstFront, scratch, shortRow);
+  C fullRow(9, 0xEE);
+  DrawLayerRow(plan, 1, 0, 0, 1, firstFront, scratch, fullRow);
+  EXPECT_EQ(shortRow, C(5, 0xEE));
+  EXPECT_EQ(fullRow, C(9, 0xEE));
 }
 
 TEST(DrawLayerRow, ADepthMapLayerFillsItsGapsButNotItsHoles) {
