@@ -208,6 +208,68 @@ TEST_F(PrepareLayersTest, AnimationObjectsTakeTheRoomOfTheirNeighbours) {
   EXPECT_EQ(object.children[0].depthMode, 1u);
 }
 
+struct ObjectCase {
+  const char* kinds;                         // the first 'o' is the object looked at
+  std::vector<std::pair<int, int>> edited;  // rows placed by hand: row, depth
+  int low, high;
+};
+
+class ObjectLimits : public PrepareLayersTest, public ::testing::WithParamInterface<ObjectCase> {};
+
+TEST_P(ObjectLimits, AnObjectSitsMidwayBetweenItsFixedNeighboursAndItsPlainFramesWithIt) {
+  const ObjectCase& c = GetParam();
+  std::vector<RasterImage> rows = Rows(c.kinds);
+  for (auto [row, depth] : c.edited) {
+    rows[row].depth = depth;
+    rows[row].depthEdited = 1;
+  }
+  ASSERT_EQ(Prepare(rows), 0);
+  const RasterImage& object = rows[std::string(c.kinds).find('o')];
+  EXPECT_EQ(object.depthMode, 2u);
+  EXPECT_EQ(object.depthLow, c.low);
+  EXPECT_EQ(object.depthHigh, c.high);
+  EXPECT_EQ(object.depth, (c.low + c.high) / 2);
+  for (const RasterImage& frame : object.children) {
+    EXPECT_EQ(frame.depth, object.depth);
+    EXPECT_EQ(frame.scaledBack, c.low);
+    EXPECT_EQ(frame.scaledForward, c.high);
+  }
+  EXPECT_TRUE(platform_.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Neighbours, ObjectLimits,
+    ::testing::Values(ObjectCase{"fof", {{0, 200}, {2, 800}}, 200, 800},
+                      // Alone, or first in its image: the rear plane bounds it.
+                      ObjectCase{"o", {}, 0, 1000}, ObjectCase{"of", {}, 0, 500},
+                      ObjectCase{"ff*of", {}, 0, 500},
+                      // Last in its image: the front plane.
+                      ObjectCase{"fo*ff", {}, 500, 1000},
+                      // Other objects and depth maps never bound it.
+                      ObjectCase{"foof", {}, 0, 1000}, ObjectCase{"fodf", {}, 0, 1000},
+                      ObjectCase{"fdof", {{0, 100}, {3, 400}}, 100, 400}));
+
+TEST_F(PrepareLayersTest, FramesSettleTheirOwnModesFromTheirOwnCompanions) {
+  std::vector<RasterImage> rows = Rows("fof");
+  RasterImage& object = rows[1];
+  object.children[0].fileName = folder_.File("mapped.tif");
+  object.children[1].depthMode = 2;  // asked for a depth map it does not have
+  ASSERT_EQ(Prepare(rows), 0);
+  EXPECT_EQ(object.children[0].depthMode, 2u);
+  ASSERT_NE(object.children[0].depthImage, nullptr);
+  EXPECT_EQ(object.children[0].depthImage->fileName, folder_.File("mapped-depth.bmp"));
+  EXPECT_EQ(object.children[1].depthMode, 1u);
+  EXPECT_EQ(object.children[1].depthImage, nullptr);
+  ASSERT_EQ(platform_.messages().size(), 1u);
+  EXPECT_EQ(platform_.messages()[0].text,
+            "File does not have a valid depth map, switching to fixed depth.\n\n" +
+                folder_.File("fixed.tif"));
+  // A depth-map frame unplaced by hand still takes the object's depth.
+  EXPECT_EQ(object.children[0].depth, 500);
+  // A frame's mode is its own: the row the object stands for stays a depth map.
+  EXPECT_EQ(object.depthMode, 2u);
+}
+
 struct FailureCase {
   const char* name;
   const char* kinds;
