@@ -88,7 +88,9 @@ int PrepareLayers(platform::Platform& platform, platform::Owner owner,
     // neighbours leave and never bounds them.
     row.depthMode = kDepthMap;
     for (RasterImage& frame : row.children) {
-      if (frame.ReadHeader(plugins) != 0 || frame.failed) {
+      // A frame is a picture; a list entry's name in its place (a damaged
+      // project) reads as a header without facts and would draw nothing.
+      if (IsSeparator(frame) || IsObject(frame) || frame.ReadHeader(plugins) != 0 || frame.failed) {
         return fail(i, kCannotProceedAnim, frame.fileName);
       }
       FindLayerCompanions(platform, owner, plugins, frame);

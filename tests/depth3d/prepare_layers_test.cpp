@@ -209,7 +209,7 @@ TEST_F(PrepareLayersTest, AnimationObjectsTakeTheRoomOfTheirNeighbours) {
 }
 
 struct ObjectCase {
-  const char* kinds;                         // the first 'o' is the object looked at
+  const char* kinds;                        // the first 'o' is the object looked at
   std::vector<std::pair<int, int>> edited;  // rows placed by hand: row, depth
   int low, high;
 };
@@ -275,7 +275,9 @@ struct FailureCase {
   const char* kinds;
   int selected;
   int textId;
-  bool namesFile;
+  // The file the message names: a row 'x', or the second frame of the
+  // selected object renamed to it; nullptr for a message without a name.
+  const char* named;
 };
 
 class PreparationFailure : public PrepareLayersTest,
@@ -284,7 +286,12 @@ class PreparationFailure : public PrepareLayersTest,
 TEST_P(PreparationFailure, StopsWithTheRowSelected) {
   const FailureCase& c = GetParam();
   std::vector<RasterImage> rows = Rows(c.kinds);
-  if (c.textId == 157) rows[c.selected].children[1].fileName = folder_.File("gone.tif");
+  std::string named;
+  if (c.named != nullptr) {
+    // Names of list entries rather than files stay as they are.
+    named = (c.named[0] == '*' || c.named[0] == '/') ? c.named : folder_.File(c.named);
+  }
+  if (c.textId == 157) rows[c.selected].children[1].fileName = named;
   EXPECT_EQ(Prepare(rows), 1);
   EXPECT_EQ(platform_.selectedRows(), (std::vector<int>{c.selected}));
   ASSERT_EQ(platform_.messages().size(), 1u);
@@ -292,22 +299,31 @@ TEST_P(PreparationFailure, StopsWithTheRowSelected) {
   EXPECT_EQ(m.textId, c.textId);
   EXPECT_EQ(m.caption, "File Error!");
   EXPECT_EQ(m.flags, platform::kErrorOk);
-  if (c.namesFile) {
-    const std::string name = folder_.File(c.textId == 157 ? "gone.tif" : "missing.tif");
-    EXPECT_NE(m.text.find(name), std::string::npos) << m.text;
-  } else {
-    EXPECT_EQ(m.text, "Cannot have two file seperators without an image between them!");
+  switch (c.textId) {
+    case 155:
+      EXPECT_EQ(m.text, "Cannot Proceed, Error Processing File!\n\n" + named);
+      break;
+    case 157:
+      EXPECT_EQ(m.text, "Cannot Proceed, Error Processing ANIM File:\n\n" + named);
+      break;
+    default:
+      EXPECT_EQ(m.text, "Cannot have two file seperators without an image between them!");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PreparationFailure,
-                         ::testing::Values(FailureCase{"UnreadableRow", "ff*fxf", 4, 155, true},
-                                           FailureCase{"UnreadableFrame", "fof", 1, 157, true},
-                                           FailureCase{"TwoSeparatorsInARow", "f**f", 2, 166,
-                                                       false},
-                                           FailureCase{"SeparatorFirst", "*f", 0, 166, false},
-                                           FailureCase{"SeparatorLast", "ff*", 2, 166, false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreparationFailure,
+    ::testing::Values(FailureCase{"UnreadableRow", "ff*fxf", 4, 155, "missing.tif"},
+                      FailureCase{"UnreadableFrame", "fof", 1, 157, "gone.tif"},
+                      // A frame is a picture: a list entry's name in its place
+                      // (a damaged or hand-made project) has nothing to draw.
+                      FailureCase{"FrameNamedAsSeparator", "ffo", 2, 157, "*** New 3D Image ***"},
+                      FailureCase{"FrameNamedAsObject", "of", 0, 157,
+                                  "/// 3D Animation Object (double click to expand) ///"},
+                      FailureCase{"TwoSeparatorsInARow", "f**f", 2, 166, nullptr},
+                      FailureCase{"SeparatorFirst", "*f", 0, 166, nullptr},
+                      FailureCase{"SeparatorLast", "ff*", 2, 166, nullptr}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vexa::depth3d
