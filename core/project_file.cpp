@@ -11,11 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
-#include <stdexcept>
 
 #include "base/replacement_file.h"
 #include "image/file_type.h"
+#include "image/row_edits.h"
 #include "platform/messages.h"
 
 namespace vexa::core {
@@ -31,12 +30,6 @@ constexpr int kSaveCaption = 195;      // "Error saving project"
 constexpr int kCreateFailed = 196;     // "Unable to save project file %s!\nError opening file!"
 constexpr int kWriteFailed = 197;      // "...\nError writing file!"
 constexpr int kGraphicFilesFilter = 70;
-constexpr int kOutOfMemory = 247;  // "Out of Memory!"
-constexpr int kErrorCaption = 74;  // "ERROR!"
-
-// Room for frames grows by this many at a time, as the frame list does elsewhere.
-constexpr std::size_t kChildGrowth = 20;
-
 constexpr std::size_t kNameField = 512;
 constexpr int kNameTooLong = 262;  // the name is longer than a project can hold
 constexpr std::size_t kChildCountOffset = 540;
@@ -198,24 +191,6 @@ class MissingFileCheck {
   bool checking_ = true;
 };
 
-// Room for one more frame, grown a block at a time. Growth is driven by the
-// records actually read, never by the stored count, so a false count cannot
-// ask for a huge block up front.
-int MakeRoomForChild(platform::Platform& platform, platform::Owner owner,
-                     std::vector<image::RasterImage>& children) {
-  if (children.size() < children.capacity()) return 0;
-  try {
-    children.reserve(children.capacity() + kChildGrowth);
-  } catch (const std::bad_alloc&) {
-    platform::ShowMessage(platform, owner, kOutOfMemory, kErrorCaption, platform::kErrorOk);
-    return 1;
-  } catch (const std::length_error&) {
-    platform::ShowMessage(platform, owner, kOutOfMemory, kErrorCaption, platform::kErrorOk);
-    return 1;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string ProjectFolder(std::string_view projectPath) {
@@ -343,7 +318,9 @@ int OpenProject(platform::Platform& platform, platform::Owner owner, const std::
       if (!check.Confirm(childName)) return 1;
       // Appending may have moved the rows: take the row afresh.
       std::vector<image::RasterImage>& children = list.rows().back().children;
-      if (MakeRoomForChild(platform, owner, children) != 0) return 1;
+      // Growth follows the records actually read, never the stored count, so
+      // a false count cannot ask for a huge block up front.
+      if (image::MakeRoomForRow(platform, owner, children) != 0) return 1;
       image::RasterImage child;
       child.fileName = std::move(childName);
       child.fileType = image::FileTypeOf(child.fileName);

@@ -2,12 +2,10 @@
 #include "app/main_window/image_rows.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <string_view>
-#include <utility>
 
 #include "image/raster_image.h"
+#include "image/row_edits.h"
 #include "resources/text_services.h"
 
 namespace vexa::app {
@@ -17,19 +15,6 @@ constexpr int kBackRowText = 187;  // "back\t%s"
 
 bool InList(const image::ImageList& list, int index) {
   return index >= 0 && static_cast<std::size_t>(index) < list.size();
-}
-
-std::string_view SortKey(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string_view(name)
-                                    : std::string_view(name).substr(slash + 1);
-}
-
-bool LessIgnoringCase(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) <
-           std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 }  // namespace
@@ -46,32 +31,19 @@ int InsertRow(platform::Platform& platform, image::ImageList& list, const std::s
 }
 
 void DeleteRow(image::ImageList& list, int index) {
-  if (!InList(list, index)) return;
-  auto& rows = list.rows();
-  rows[static_cast<std::size_t>(index)].ReleaseTree();
-  rows.erase(rows.begin() + index);
+  image::DeleteRow(list.rows(), index);
 }
 
 void SwapRows(image::ImageList& list, int a, int b) {
-  if (!InList(list, a) || !InList(list, b) || a == b) return;
-  std::swap(list[static_cast<std::size_t>(a)], list[static_cast<std::size_t>(b)]);
+  image::SwapRows(list.rows(), a, b);
 }
 
 void SortRows(image::ImageList& list) {
-  const int n = static_cast<int>(list.size());
-  for (int i = 0; i + 1 < n; ++i) {
-    for (int j = i + 1; j < n; ++j) {
-      if (LessIgnoringCase(SortKey(list[static_cast<std::size_t>(j)].fileName),
-                           SortKey(list[static_cast<std::size_t>(i)].fileName))) {
-        SwapRows(list, i, j);
-      }
-    }
-  }
+  image::SortRows(list.rows());
 }
 
 void InvertRows(image::ImageList& list) {
-  const int n = static_cast<int>(list.size());
-  for (int i = 0; i < n / 2; ++i) SwapRows(list, i, n - 1 - i);
+  image::InvertRows(list.rows());
 }
 
 std::string RowText(const image::ImageList& list, int index, bool mode3D) {
