@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include "image/row_edits.h"
+#include "platform/scripted/scripted_platform.h"
 
 namespace vexa::depth3d {
 namespace {
@@ -89,6 +94,144 @@ TEST(ViewForLayer, HandsOutTheObjectsOwnFrame) {
   }
   EXPECT_EQ(drawn, (std::vector<std::string>{"a.tif", "a.tif", "b.tif", "c.tif", "c.tif"}));
   EXPECT_EQ(ViewForLayer(object, 4, 5), &object.children[2]);
+}
+
+// An object whose frames are named by the letters of `names`, each frame's
+// depth telling where it started (a = 10, b = 20, ...).
+RasterImage ObjectOf(const std::string& names) {
+  RasterImage object;
+  object.fileName = "/// 3D Animation Object (double click to expand) ///";
+  for (char c : names) {
+    RasterImage& frame = object.children.emplace_back();
+    frame.fileName = std::string(1, c);
+    frame.depth = (c - 'a' + 1) * 10;
+  }
+  return object;
+}
+
+std::string Names(const RasterImage& object) {
+  std::string out;
+  for (const RasterImage& frame : object.children) out += frame.fileName;
+  return out;
+}
+
+TEST(FrameEdits, AFrameMovesWithItsSettings) {
+  RasterImage object = ObjectOf("cadb");
+  image::SwapRows(object.children, 0, 1);  // Up on the second frame
+  EXPECT_EQ(Names(object), "acdb");
+  image::SortRows(object.children);
+  EXPECT_EQ(Names(object), "abcd");
+  image::InvertRows(object.children);
+  EXPECT_EQ(Names(object), "dcba");
+  image::DeleteRow(object.children, 1);
+  EXPECT_EQ(Names(object), "dba");
+  std::vector<int> depths;
+  for (const RasterImage& frame : object.children) depths.push_back(frame.depth);
+  EXPECT_EQ(depths, (std::vector<int>{40, 20, 10}));
+}
+
+struct InsertCase {
+  const char* before;
+  int selected;
+  std::vector<std::string> chosen;
+  const char* after;
+  int selectedAfter;
+};
+
+class FrameInsertion : public ::testing::TestWithParam<InsertCase> {};
+
+TEST_P(FrameInsertion, ChosenFilesGoBelowTheSelectionInTheOrderChosen) {
+  const InsertCase& c = GetParam();
+  platform::ScriptedPlatform platform;
+  RasterImage object = ObjectOf(c.before);
+  EXPECT_EQ(InsertFrames(platform, {}, object, c.chosen, c.selected), c.selectedAfter);
+  EXPECT_EQ(Names(object), c.after);
+  for (const RasterImage& frame : object.children) {
+    if (frame.fileName[0] >= 'x') {
+      EXPECT_EQ(frame.depth, 0);  // a new frame starts with nothing decided
+    }
+  }
+  EXPECT_TRUE(platform.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameInsertion,
+    ::testing::Values(InsertCase{"", -1, {"x", "y"}, "xy", 1},
+                      // Nothing selected: at the top of the list.
+                      InsertCase{"abc", -1, {"x", "y"}, "xyabc", 1},
+                      InsertCase{"abc", 0, {"x", "y", "z"}, "axyzbc", 3},
+                      InsertCase{"abc", 2, {"x"}, "abcx", 3},
+                      // A cancelled dialog chooses nothing and changes nothing.
+                      InsertCase{"abc", 1, {}, "abc", 1}));
+
+TEST(FrameInsertion, RoomGrowsTwentyFramesAtATime) {
+  platform::ScriptedPlatform platform;
+  RasterImage object = ObjectOf("");
+  std::vector<std::size_t> rooms;
+  for (int i = 0; i < 41; ++i) {
+    ASSERT_EQ(InsertFrames(platform, {}, object, {"x"}, i - 1), i);
+    rooms.push_back(object.children.capacity());
+  }
+  EXPECT_EQ(rooms[0], 20u);
+  EXPECT_EQ(rooms[19], 20u);
+  EXPECT_EQ(rooms[20], 40u);
+  EXPECT_EQ(rooms[40], 60u);
+}
+
+TEST(FrameDuplicate, TheCopyBelowKeepsTheSettings) {
+  platform::ScriptedPlatform platform;
+  RasterImage object = ObjectOf("ab");
+  RasterImage& a = object.children[0];
+  a.transparencyMode = 3;
+  a.keyColour = 0x00FF00;
+  a.colourVariation = 1;
+  a.depthMode = 1;
+  a.depthEdited = 1;
+  a.zeroLock = 1;
+  a.scaledDepth = 1;
+  a.scaledBack = 200;
+  a.scaledForward = 600;
+  ASSERT_EQ(DuplicateFrame(platform, {}, object, 0), 0);
+  EXPECT_EQ(Names(object), "aab");
+  const RasterImage& copy = object.children[1];
+  const RasterImage& from = object.children[0];
+  EXPECT_EQ(std::tie(copy.transparencyMode, copy.keyColour, copy.colourVariation, copy.depthMode,
+                     copy.depth, copy.depthEdited, copy.zeroLock, copy.scaledDepth, copy.scaledBack,
+                     copy.scaledForward),
+            std::tie(from.transparencyMode, from.keyColour, from.colourVariation, from.depthMode,
+                     from.depth, from.depthEdited, from.zeroLock, from.scaledDepth, from.scaledBack,
+                     from.scaledForward));
+  EXPECT_EQ(copy.depth, 10);
+
+  for (int outside : {-1, 3}) EXPECT_EQ(DuplicateFrame(platform, {}, object, outside), 1);
+  EXPECT_EQ(Names(object), "aab");
+}
+
+TEST(FrameEdits, ClearAllReleasesEveryFrame) {
+  RasterImage object = ObjectOf("abc");
+  ClearFrames(object);
+  EXPECT_TRUE(object.children.empty());
+  EXPECT_EQ(object.fileName, "/// 3D Animation Object (double click to expand) ///");
+}
+
+TEST(FrameCommands, FollowTheCountAndTheSelection) {
+  struct Row {
+    int count, selected;
+    bool remove, reorder, up, down;
+  };
+  for (const Row& r : std::vector<Row>{{0, -1, false, false, false, false},
+                                       {1, -1, true, false, false, false},
+                                       {1, 0, true, false, false, false},
+                                       {3, -1, true, true, false, false},
+                                       {3, 0, true, true, false, true},
+                                       {3, 1, true, true, true, true},
+                                       {3, 2, true, true, true, false}}) {
+    const FrameCommandStates s = FrameCommands(r.count, r.selected);
+    EXPECT_TRUE(s.add);
+    EXPECT_EQ(std::tie(s.remove, s.reorder, s.up, s.down),
+              std::tie(r.remove, r.reorder, r.up, r.down))
+        << r.count << " frames, selected " << r.selected;
+  }
 }
 
 }  // namespace
