@@ -188,7 +188,7 @@ bool ReadScanline(JpegRowReader::State& s, JSAMPROW row) {
 }
 
 // Reads to the end marker, as the whole-picture decode does.
-bool Finish(JpegRowReader::State& s) {
+bool FinishDecompress(JpegRowReader::State& s) {
   if (setjmp(s.errors.jump)) return false;
   jpeg_finish_decompress(&s.cinfo);
   return true;
@@ -200,15 +200,36 @@ JpegRowReader::JpegRowReader(std::unique_ptr<State> state) : state_(std::move(st
 JpegRowReader::~JpegRowReader() = default;
 
 std::unique_ptr<JpegRowReader> JpegRowReader::Open(const std::string& path, std::string& error) {
-  error.clear();
   auto state = std::make_unique<State>();
-  State& s = *state;
   std::string why;
-  s.file = OpenRegularFileStream(path, &why);
-  if (!s.file) {
+  state->file = OpenRegularFileStream(path, &why);
+  if (!state->file) {
     error = "cannot open " + path + ": " + why;
     return nullptr;
   }
+  return Finish(std::move(state), error);
+}
+
+std::unique_ptr<JpegRowReader> JpegRowReader::OpenMemory(std::span<const std::uint8_t> bytes,
+                                                         std::string& error) {
+  if (bytes.empty()) {
+    error = "empty input";
+    return nullptr;
+  }
+  auto state = std::make_unique<State>();
+  // Opened for reading only, so the bytes are never written through.
+  state->file.reset(::fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
+  if (!state->file) {
+    error = "cannot open a memory stream";
+    return nullptr;
+  }
+  return Finish(std::move(state), error);
+}
+
+std::unique_ptr<JpegRowReader> JpegRowReader::Finish(std::unique_ptr<State> state,
+                                                     std::string& error) {
+  error.clear();
+  State& s = *state;
   if (!ReadHeader(s)) {
     s.Fail("cannot read the JPEG header");
     error = s.error;
@@ -293,7 +314,7 @@ bool JpegRowReader::ReadRow(int row, std::uint8_t* out) {
   }
   // A whole-picture decode refuses a file whose end is damaged; a streamed job
   // must fail on the same file, and the last row is where that shows.
-  if (row == height() - 1 && !Finish(s)) {
+  if (row == height() - 1 && !FinishDecompress(s)) {
     return s.Fail("damaged end of file after row " + std::to_string(row));
   }
   return true;

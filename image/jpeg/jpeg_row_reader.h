@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ class JpegRowReader {
   /// larger than its file could hold) or its header is corrupt; `error` then
   /// holds a one-line reason (libjpeg's own text where it gave one).
   static std::unique_ptr<JpegRowReader> Open(const std::string& path, std::string& error);
+
+  /// Opens a JPEG held in memory. `bytes` is not copied and must outlive the
+  /// reader. Failure as for Open (no file size to check a header against).
+  static std::unique_ptr<JpegRowReader> OpenMemory(std::span<const std::uint8_t> bytes,
+                                                   std::string& error);
 
   /// Picture size in pixels (1..65535 each).
   int width() const;
@@ -68,6 +74,7 @@ class JpegRowReader {
 
  private:
   explicit JpegRowReader(std::unique_ptr<State> state);
+  static std::unique_ptr<JpegRowReader> Finish(std::unique_ptr<State> state, std::string& error);
   std::unique_ptr<State> state_;
 };
 

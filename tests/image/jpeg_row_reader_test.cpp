@@ -252,6 +252,14 @@ TEST(JpegRowReader, SkipsForwardAndRefusesToGoBack) {
   EXPECT_FALSE(again->ReadRow(10, row.data()));
   EXPECT_FALSE(again->ReadRow(-1, row.data()));
   EXPECT_TRUE(again->error().empty()) << "a caller's mistake is no decoding error";
+
+  // The same bytes held in memory read the same.
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  auto held = JpegRowReader::OpenMemory(bytes, error);
+  ASSERT_TRUE(held) << error;
+  ASSERT_TRUE(held->ReadRow(33, row.data())) << held->error();
+  EXPECT_EQ(std::memcmp(row.data(), whole.rows() + 16 * whole.rowStride(), row.size()), 0);
+  EXPECT_FALSE(JpegRowReader::OpenMemory({}, error));
 }
 
 // ---- Damaged files ----------------------------------------------------------------
