@@ -97,8 +97,10 @@ void RasterImage::ReleaseTree() {
 std::uint64_t RasterImage::MemoryFootprint(FormatPlugins& plugins, bool streamed) {
   if (width == 0 || height == 0) ReadHeader(plugins);
   // What OpenStream will do: a picture held whole stays whole, but a TIFF is
-  // always read again by rows.
-  const bool oneRow = streamed && (rowReader_ || fileType == FileType::kTiff ||
+  // always read again by rows. A progressive JPEG read by rows still has its
+  // whole picture held by libjpeg, as coefficients of about the same size.
+  const bool oneRow = streamed && ((rowReader_ && !rowReader_->buffersWholePicture()) ||
+                                   fileType == FileType::kTiff ||
                                    (!block_ && StreamsByRows(fileType, fileName)));
   std::uint64_t rows = oneRow ? 1 : static_cast<std::uint64_t>(height);
   return static_cast<std::uint64_t>(bitsPerPixel) * static_cast<std::uint64_t>(width) * rows / 8;
@@ -153,10 +155,11 @@ int RasterImage::OpenStream(FormatPlugins& plugins) {
   const FileType type = DecideFileType();
   // A stream opened before starts again from the top.
   if (rowReader_) FreeBuffers();
-  // A PNG already held whole (made or prepared in memory) is read from there,
-  // as every format but TIFF always is.
+  // A PNG or JPEG already held whole (made or prepared in memory) is read from
+  // there, as every format but TIFF always is.
   std::string error;
-  if (type == FileType::kTiff || (type == FileType::kPng && !block_)) {
+  if (type == FileType::kTiff ||
+      ((type == FileType::kPng || type == FileType::kJpeg) && !block_)) {
     rowReader_ = OpenRowReader(type, fileName, error);
   }
   if (!rowReader_ && type == FileType::kTiff) {
@@ -164,8 +167,9 @@ int RasterImage::OpenStream(FormatPlugins& plugins) {
     return 1;
   }
   if (!rowReader_) {
-    // A PNG the row reader refuses (interlaced, or damaged: then the plug-in
-    // has the last word) is loaded whole, like every other format.
+    // A PNG or JPEG the row reader refuses (an interlaced PNG, or a damaged
+    // file: then the plug-in has the last word) is loaded whole, like every
+    // other format.
     if (LoadPicture(plugins) == 0) Lock();
     return failed ? 1 : 0;
   }

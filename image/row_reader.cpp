@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "image/row_reader.h"
 
+#include "image/jpeg/jpeg_row_reader.h"
 #include "image/png/png_row_reader.h"
 #include "image/tiff/tiff_row_reader.h"
 
@@ -33,6 +34,13 @@ class ReaderOf final : public RowReader {
       return false;
     }
   }
+  bool buffersWholePicture() const override {
+    if constexpr (requires(const Reader& r) { r.buffersWholePicture(); }) {
+      return reader_->buffersWholePicture();
+    } else {
+      return false;
+    }
+  }
 
  private:
   std::unique_ptr<Reader> reader_;
@@ -53,6 +61,8 @@ std::unique_ptr<RowReader> OpenRowReader(FileType type, const std::string& path,
       return Wrap(TiffRowReader::Open(path, error));
     case FileType::kPng:
       return Wrap(PngRowReader::Open(path, error));
+    case FileType::kJpeg:
+      return Wrap(JpegRowReader::Open(path, error));
     default:
       error = "this kind of file is not read by rows";
       return nullptr;
@@ -61,9 +71,11 @@ std::unique_ptr<RowReader> OpenRowReader(FileType type, const std::string& path,
 
 bool StreamsByRows(FileType type, const std::string& path) {
   if (type == FileType::kTiff) return true;
-  if (type != FileType::kPng) return false;
   std::string error;
-  return PngRowReader::Open(path, error) != nullptr;
+  if (type == FileType::kPng) return PngRowReader::Open(path, error) != nullptr;
+  if (type != FileType::kJpeg) return false;
+  const auto jpeg = JpegRowReader::Open(path, error);
+  return jpeg && !jpeg->buffersWholePicture();
 }
 
 }  // namespace vexa::image

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one face RasterImage sees of an input read one row at a time, whatever
-// library reads the file (libtiff for TIFF, libpng for PNG).
+// library reads the file (libtiff for TIFF, libpng for PNG, libjpeg for JPEG).
 #pragma once
 
 #include <cstdint>
@@ -38,18 +38,23 @@ class RowReader {
   /// first), where that spares the reader a pass over every row. True when
   /// rows will come that way; after the first ReadRow the order stays.
   virtual bool OfferRedFirstRows() { return false; }
+  /// Whether the library holds the whole picture in some form while rows are
+  /// read (a progressive JPEG's coefficients), so reading by rows saves little.
+  virtual bool buffersWholePicture() const { return false; }
 };
 
-/// Opens `path` to be read by rows: a TIFF file, or a PNG that is not
-/// interlaced. nullptr for any other kind, or when the file's reader refuses
-/// it; `error` then says why. A PNG refused here may still load whole through
-/// its plug-in.
+/// Opens `path` to be read by rows: a TIFF file, a PNG that is not
+/// interlaced, or a JPEG. nullptr for any other kind, or when the file's
+/// reader refuses it; `error` then says why. A PNG or JPEG refused here may
+/// still load whole through its plug-in.
 std::unique_ptr<RowReader> OpenRowReader(FileType type, const std::string& path,
                                          std::string& error);
 
 /// Whether OpenStream would read `path` by rows, holding one row of it: every
-/// TIFF name (a TIFF that cannot be opened fails either way), and a PNG the
-/// row reader accepts (its header is read to know).
+/// TIFF name (a TIFF that cannot be opened fails either way), a PNG the row
+/// reader accepts and a single-scan JPEG it accepts (their headers are read to
+/// know). A progressive JPEG is read by rows too, but libjpeg holds its whole
+/// picture as coefficients meanwhile, so it does not count as one row.
 bool StreamsByRows(FileType type, const std::string& path);
 
 }  // namespace vexa::image

@@ -51,7 +51,11 @@ class MemorySink : public RowSink {
   RasterImage row_;
 };
 
-enum class Inputs { kRgbTiff, kTiledTiff, kCmykTiff, kPaletteBmp, kMixedTiffBmp, kRgbBmp };
+enum class Inputs {
+  kRgbTiff, kTiledTiff, kCmykTiff, kPaletteBmp, kMixedTiffBmp, kRgbBmp,
+  // Read by rows in a streamed job, whole in memory.
+  kRgbJpeg, kProgressiveJpeg, kGreyJpeg, kAdobeCmykJpeg
+};
 
 std::uint32_t FixturePixel(int image, int x, int y) {
   return PackRgb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
@@ -91,6 +95,23 @@ std::vector<RasterImage> MakeInputs(const TempFolder& folder, Inputs kind, int n
         name = folder.File("in" + std::to_string(i) + ".bmp");
         testing::WriteRgbBmp(name, w, h, pixel);
         break;
+      case Inputs::kRgbJpeg:
+      case Inputs::kProgressiveJpeg:
+      case Inputs::kGreyJpeg:
+      case Inputs::kAdobeCmykJpeg: {
+        name = folder.File("in" + std::to_string(i) + ".jpg");
+        testing::JpegKind jpeg;
+        jpeg.colour = k == Inputs::kGreyJpeg        ? testing::JpegKind::kGrey
+                      : k == Inputs::kAdobeCmykJpeg ? testing::JpegKind::kCmyk
+                                                    : testing::JpegKind::kYcc;
+        jpeg.adobe = k == Inputs::kAdobeCmykJpeg;
+        jpeg.progressive = k == Inputs::kProgressiveJpeg;
+        jpeg.subsampled = k != Inputs::kAdobeCmykJpeg;
+        testing::WriteJpeg(name, w, h, jpeg, [i](int x, int y) {
+          return FixturePixel(i, x, y) | (std::uint32_t((x * y) & 255) << 24);
+        });
+        break;
+      }
       case Inputs::kMixedTiffBmp:
         break;
     }
@@ -142,7 +163,7 @@ class InterlacerFamilies : public ::testing::TestWithParam<Job> {
     settings_.invertOpticalFocus = job.invert;
     DeriveGeometry(settings_, job.n, job.boost, geometry_);
     DeriveMargins(settings_, geometry_);
-    if (job.inputs == Inputs::kCmykTiff) {
+    if (job.inputs == Inputs::kCmykTiff || job.inputs == Inputs::kAdobeCmykJpeg) {
       geometry_.bitsPerPixel = 32;
       geometry_.bytesPerPixel = 4;
     }
@@ -229,6 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
         Job{"palette_inputs", Inputs::kPaletteBmp, 3, true, 1, false, 2, false, -1, 50, false, 1.5, 1, 0},
         Job{"mixed_tiff_and_bmp", Inputs::kMixedTiffBmp, 3, false, 2, false, 2, false, -1, 50, false, 1, 1.5, 0},
         Job{"cmyk_with_separators_and_marks", Inputs::kCmykTiff, 2, true, 2, true, 1, false, 0, 50, false, 1.6, 1, 0},
+        Job{"jpeg_inputs", Inputs::kRgbJpeg, 3, true, 2, false, 2, false, -1, 50, false, 1.5, 1, 0},
+        Job{"jpeg_inputs_horizontal_cropped", Inputs::kRgbJpeg, 3, false, 1, false, 2, false, 0, 50, false, 1, 1.5, 4},
+        Job{"progressive_jpeg_inputs", Inputs::kProgressiveJpeg, 2, true, 3, true, 2, true, -1, 50, false, 1.6, 1, 0},
+        Job{"grey_jpeg_inputs", Inputs::kGreyJpeg, 3, true, 1, false, 2, false, -1, 50, false, 1.5, 1, 0},
+        Job{"adobe_cmyk_jpeg_inputs", Inputs::kAdobeCmykJpeg, 2, true, 2, true, 1, false, 0, 50, false, 1.6, 1, 0},
         // A boost that is no multiple of s + 1 still leaves no strip unfilled.
         Job{"odd_boost_with_separators", Inputs::kRgbTiff, 2, true, 3, true, 1, true, -1, 50, false, 1.6, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });

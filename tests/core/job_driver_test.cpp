@@ -34,7 +34,7 @@ PackedColour InputPixel(int image, int x, int y) {
                  static_cast<std::uint8_t>(40 + image * 80));
 }
 
-enum class Kind { kRgbTiff, kCmykTiff, kRgbBmp, kUnreadable, kSeparator };
+enum class Kind { kRgbTiff, kCmykTiff, kRgbBmp, kRgbJpeg, kProgressiveJpeg, kUnreadable, kSeparator };
 
 // Runs whole Process commands against a scripted person. The job is 2 × 1 in
 // at 10 lpi; inputs of 20 × 10 give each image exactly the pixels it needs.
@@ -69,6 +69,14 @@ class JobDriver : public ::testing::Test {
         name = folder_.File("in" + std::to_string(i) + ".bmp");
         testing::WriteRgbBmp(name, width, height, pixel);
         break;
+      case Kind::kRgbJpeg:
+      case Kind::kProgressiveJpeg: {
+        name = folder_.File("in" + std::to_string(i) + ".jpg");
+        testing::JpegKind jpeg;
+        jpeg.progressive = kind == Kind::kProgressiveJpeg;
+        testing::WriteJpeg(name, width, height, jpeg, pixel);
+        break;
+      }
       case Kind::kUnreadable:
         name = folder_.File("in" + std::to_string(i) + ".tif");
         std::ofstream(name) << "no picture in here";
@@ -503,13 +511,17 @@ TEST_P(JobDriverMemoryTest, HoldsInMemoryOnlyWhenThatNeedsLess) {
   EXPECT_EQ(HoldInMemory(settings_, g, rows_, plugins_), c.inMemory);
 }
 
-// Streamed, a TIFF needs one row and any other file its whole picture; in
-// memory, the output plus the largest input. Equal needs stream.
+// Streamed, a TIFF or a single-scan JPEG needs one row and any other file its
+// whole picture (a progressive JPEG's coefficients are held whole); in memory,
+// the output plus the largest input. Equal needs stream.
 INSTANTIATE_TEST_SUITE_P(
     Needs, JobDriverMemoryTest,
     ::testing::Values(
         MemoryCase{"tiff_streams", Kind::kRgbTiff, 20, 10, true, false, false, false},
         MemoryCase{"small_bmp_job_in_memory", Kind::kRgbBmp, 80, 40, true, false, false, true},
+        MemoryCase{"jpeg_streams", Kind::kRgbJpeg, 80, 40, true, false, false, false},
+        MemoryCase{"progressive_jpeg_in_memory", Kind::kProgressiveJpeg, 80, 40, true, false, false,
+                   true},
         MemoryCase{"equal_needs_stream", Kind::kRgbBmp, 40, 20, true, false, false, false},
         MemoryCase{"one_row_more_in_memory", Kind::kRgbBmp, 40, 21, true, false, false, true},
         MemoryCase{"horizontal_blended_separators", Kind::kRgbTiff, 20, 10, false, true, true,

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/options_file.h"
 #include "core/project_file.h"
@@ -101,6 +103,36 @@ TEST(CliInterlace, BothEnginesWriteTheSameFile) {
   EXPECT_NE(ra.find("FINAL: IMAGES=3 BOOST=6 LPI=20 X=1inch"), std::string::npos) << ra;
   EXPECT_NE(ra.find("VERT SEP=2"), std::string::npos) << ra;
   EXPECT_EQ(rb, ra);
+}
+
+// JPEG inputs are read by rows in a streamed job and whole in memory; the
+// files must not differ by a byte. One input is progressive, one 4:2:0.
+TEST(CliInterlace, BothEnginesWriteTheSameFileFromJpegs) {
+  TempFolder folder;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    names.push_back(folder.File("frame" + std::to_string(i) + ".jpg"));
+    JpegKind kind;
+    kind.progressive = i == 1;
+    kind.subsampled = i == 2;
+    WriteJpeg(names.back(), 60, 40, kind, [i](int x, int y) { return Pixel(i, x, y); });
+  }
+  std::string list;
+  for (const auto& n : names) list += Quote(n) + " ";
+  const std::string memory = folder.File("memory.tif"), stream = folder.File("stream.tif");
+  const std::string flags = " --lpi 20 --width 1 --height 1.5 --separators 2 --marks "
+                            "0.25,0.25,0.5,none --enhance 2 --settings " + Quote(folder.path());
+  CliResult a = RunCli("interlace " + list + "-o " + Quote(memory) + " --engine memory" + flags);
+  ASSERT_EQ(a.exitCode, 0) << a.err;
+  CliResult b = RunCli("interlace " + list + "-o " + Quote(stream) + " --engine stream" + flags);
+  ASSERT_EQ(b.exitCode, 0) << b.err;
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string made = bytes(memory);
+  EXPECT_GT(made.size(), 1000u);
+  EXPECT_TRUE(made == bytes(stream)) << "the streamed file differs from the one made in memory";
 }
 
 // Separations are written whichever family makes the picture, and vexa-cli

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "image/format_plugins.h"
+#include "image/jpeg/jpeg_row_reader.h"
 #include "image/png/png_row_reader.h"
 #include "image/process_record.h"
 #include "image/raster_image.h"
@@ -63,18 +64,21 @@ TEST_P(NamedPipeInput, EveryReaderRefusesItWithoutWaiting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, NamedPipeInput,
-                         ::testing::Values("pipe.tif", "pipe.png", "pipe.bmp"),
+                         ::testing::Values("pipe.tif", "pipe.png", "pipe.jpg", "pipe.bmp"),
                          [](const auto& info) { return std::string(info.param).substr(5); });
 
 TEST(NamedPipeRows, TheRowReadersSayWhy) {
   TempFolder folder;
-  for (const char* name : {"pipe.tif", "pipe.png"}) {
+  for (const char* name : {"pipe.tif", "pipe.png", "pipe.jpg"}) {
     NamedPipe pipe(folder.File(name));
     std::string error;
     bool opened = true;
     EXPECT_TRUE(FinishesWithoutAWriter(pipe.path(), [&] {
-      opened = name[5] == 't' ? TiffRowReader::Open(pipe.path(), error) != nullptr
-                              : PngRowReader::Open(pipe.path(), error) != nullptr;
+      switch (name[5]) {
+        case 't': opened = TiffRowReader::Open(pipe.path(), error) != nullptr; break;
+        case 'p': opened = PngRowReader::Open(pipe.path(), error) != nullptr; break;
+        default: opened = JpegRowReader::Open(pipe.path(), error) != nullptr; break;
+      }
     })) << name;
     EXPECT_FALSE(opened) << name;
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << name << ": " << error;

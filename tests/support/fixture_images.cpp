@@ -2,6 +2,11 @@
 #include "tests/support/fixture_images.h"
 
 #include <tiffio.h>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -142,6 +147,63 @@ void WriteRgbBmp(const std::string& path, int width, int height, const PixelFunc
       row[3 * x + 2] = static_cast<std::uint8_t>(v);
     }
   });
+}
+
+void WriteJpeg(const std::string& path, int width, int height, const JpegKind& kind,
+               const PixelFunction& pixel) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw std::runtime_error("cannot write " + path);
+  // libjpeg's default error handler ends the process with its message: a
+  // fixture that cannot be written leaves nothing to test.
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  const int components = kind.colour == JpegKind::kGrey ? 1 : kind.colour == JpegKind::kYcc ? 3 : 4;
+  cinfo.input_components = components;
+  cinfo.in_color_space =
+      components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  if (components == 4) {
+    jpeg_set_colorspace(&cinfo, JCS_CMYK);
+    cinfo.write_Adobe_marker = kind.adobe ? TRUE : FALSE;
+    cinfo.write_JFIF_header = FALSE;
+  }
+  jpeg_set_quality(&cinfo, kind.quality, TRUE);
+  if (components == 3) {
+    const int factor = kind.subsampled ? 2 : 1;
+    cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = factor;
+    for (int c = 1; c < 3; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+  }
+  if (kind.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.restart_in_rows = kind.restartRows;
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * components);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t v = pixel(x, y);
+      JSAMPLE* p = row.data() + static_cast<std::size_t>(x) * components;
+      if (components == 1) {
+        p[0] = static_cast<JSAMPLE>(v);
+      } else if (components == 3) {
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<JSAMPLE>(v >> (8 * c));
+      } else {
+        const std::uint8_t ink[4] = {static_cast<std::uint8_t>(v >> 16),
+                                     static_cast<std::uint8_t>(v >> 8),
+                                     static_cast<std::uint8_t>(v),
+                                     static_cast<std::uint8_t>(v >> 24)};
+        for (int c = 0; c < 4; ++c) p[c] = static_cast<JSAMPLE>(kind.adobe ? 255 - ink[c] : ink[c]);
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + path);
 }
 
 TempFolder::TempFolder() {

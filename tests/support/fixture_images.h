@@ -26,6 +26,24 @@ void WritePaletteBmp(const std::string& path, int width, int height,
 /// A 24-bit BMP.
 void WriteRgbBmp(const std::string& path, int width, int height, const PixelFunction& pixel);
 
+/// How WriteJpeg stores its picture.
+struct JpegKind {
+  enum Colour { kGrey, kYcc, kCmyk } colour = kYcc;
+  /// CMYK only: values stored inverted behind Adobe's marker, as Photoshop
+  /// writes them; otherwise plain CMYK without the marker.
+  bool adobe = false;
+  bool progressive = false;
+  /// 2 × 2 chroma subsampling (YCbCr only); otherwise none.
+  bool subsampled = false;
+  int restartRows = 0;  ///< a restart marker every so many MCU rows; 0 none
+  int quality = 90;
+};
+/// A JPEG (lossy: a test compares readers of it, never the pixel function).
+/// `pixel` gives 0x00BBGGRR, the grey level in its low byte, or
+/// Y | M << 8 | C << 16 | K << 24 in units of ink for CMYK.
+void WriteJpeg(const std::string& path, int width, int height, const JpegKind& kind,
+               const PixelFunction& pixel);
+
 /// A fresh folder for one test, removed with its contents when the object dies.
 class TempFolder {
  public:
