@@ -11,6 +11,9 @@ const std::vector<ProgressLayout>& ProgressLayouts() {
       // The in-memory interlacers: "Total Process" over the inputs, the
       // current input's strips, and a line for the file name and the phases.
       {131, "Progress", {1118, 1005}, {1011}},
+      // The 3D view engines: "Total Process" over the list rows, the view
+      // being generated ("VIEW %d"), and the rows of the current input.
+      {147, "Progress", {1118, 1006, 1005}, {1004, 1011}},
       // "Processing Files!": the streaming interlacers (rows, then
       // "Saving..."), the resampling of a result and Resample File.
       {159, "Progress", {1118}, {1011}},

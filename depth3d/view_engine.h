@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The view engine that builds a 3D job's output in memory: the output picture
+// stays whole while the inputs come in one at a time, each opened anew for
+// every view and released after it. The plan decides every column, so this
+// engine only walks the layers, views and rows and owns the inputs' lifetimes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "depth3d/view_plan.h"
+#include "image/format_plugins.h"
+#include "image/raster_image.h"
+#include "platform/platform.h"
+
+namespace vexa::depth3d {
+
+/// The progress window of the 3D engines and the controls this one drives.
+inline constexpr int kViewProgressLayout = 147;
+inline constexpr int kViewTotalBar = 1118;  ///< one step per list row
+inline constexpr int kViewText = 1004;      ///< "VIEW %d"
+inline constexpr int kViewBar = 1006;       ///< one step per view
+inline constexpr int kInputText = 1011;     ///< the current input's name
+inline constexpr int kInputBar = 1005;      ///< rows through the current input
+
+/// One run. `rows` are the prepared list rows (layers, separator rows,
+/// animation objects) in list order; a separator starts the next 3D image.
+struct ViewEngineJob {
+  platform::Platform& platform;
+  image::FormatPlugins& plugins;
+  platform::Owner owner{};
+  std::vector<image::RasterImage>& rows;
+  const ViewPlan& plan;
+  std::int32_t outputWidth = 0, outputHeight = 0;  ///< with the margins
+  std::int32_t bitsPerPixel = 24;
+  std::int32_t marginLeft = 0, marginTop = 0;
+  std::int32_t contentHeight = 0;  ///< content width is the plan's column count
+};
+
+/// Composes every view of every 3D image into `output`, layers back to
+/// front. 0 with `output` holding the picture (top-down, unlocked); 1 after a
+/// reported failure (no memory for the output, an input, mask or depth map
+/// that cannot be read: its row is selected) or a confirmed abort, with
+/// `output` freed. Every input's pixels are released either way.
+int InterlaceViewsInMemory(const ViewEngineJob& job, image::RasterImage& output);
+
+}  // namespace vexa::depth3d
