@@ -24,7 +24,9 @@ constexpr int kErrorProcessing = 153;  // "Error processing file: %s!"
 constexpr int kSaving = 160;           // "Saving..."
 constexpr std::uint32_t kDepthMap = 2;
 
-bool IsSeparator(const RasterImage& row) { return !row.fileName.empty() && row.fileName[0] == '*'; }
+bool IsSeparator(const RasterImage& row) {
+  return !row.fileName.empty() && row.fileName[0] == '*';
+}
 
 bool IsObject(const RasterImage& row) {
   return image::FileTypeOf(row.fileName) == image::FileType::kObjectEntry;
@@ -80,8 +82,7 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, RasterImage& output) {
   const auto contentWidth = static_cast<std::int32_t>(plan.columns.size());
   CompositionRow scratch;
   if (output.Create(job.outputWidth, job.outputHeight, job.bitsPerPixel) != 0 ||
-      job.marginLeft < 0 || job.marginTop < 0 ||
-      job.marginLeft + contentWidth > job.outputWidth ||
+      job.marginLeft < 0 || job.marginTop < 0 || job.marginLeft + contentWidth > job.outputWidth ||
       job.marginTop + job.contentHeight > job.outputHeight || !scratch.Allocate(contentWidth)) {
     output.FreeBuffers();
     platform::ShowMessage(job.platform, job.owner, kNoOutputMemory, kErrorCaption,

@@ -38,9 +38,17 @@ class ViewEngineTest : public ::testing::Test {
   int Run(std::vector<RasterImage>& rows, const ViewPlan& plan, int contentHeight,
           RasterImage& output, int marginLeft = 0, int marginTop = 0) {
     const auto width = static_cast<std::int32_t>(plan.columns.size());
-    const ViewEngineJob job{platform_,  plugins_,   {},          rows,         plan,
-                            width + 2 * marginLeft, contentHeight + 2 * marginTop,
-                            24,         marginLeft, marginTop,   contentHeight};
+    const ViewEngineJob job{platform_,
+                            plugins_,
+                            {},
+                            rows,
+                            plan,
+                            width + 2 * marginLeft,
+                            contentHeight + 2 * marginTop,
+                            24,
+                            marginLeft,
+                            marginTop,
+                            contentHeight};
     return InterlaceViewsInMemory(job, output);
   }
 
@@ -55,8 +63,8 @@ class ViewEngineTest : public ::testing::Test {
 // The rear plane shifts −2, 0, +2, the middle (500) never moves, the front
 // plane shifts +2, 0, −2.
 TEST_F(ViewEngineTest, EveryColumnShowsItsViewOfTheLayersBackToFront) {
-  const ViewPlan plan =
-      ViewPlan::Build({.viewCount = 3, .contentWidth = 9, .scaleWidth = 9, .forward = 2, .rear = 2});
+  const ViewPlan plan = ViewPlan::Build(
+      {.viewCount = 3, .contentWidth = 9, .scaleWidth = 9, .forward = 2, .rear = 2});
   auto backPixel = [](int x, int y) {
     return x == 3 ? kKey : static_cast<PackedColour>(x | y << 8);
   };
@@ -141,6 +149,22 @@ TEST_F(ViewEngineTest, EveryColumnShowsItsViewOfTheLayersBackToFront) {
   }
   output.Unlock();
 
+  // The window names each view and the file it reads (for an object, the
+  // frame that view draws), and ends on "Saving...".
+  std::vector<std::string> views, files;
+  for (const platform::ProgressEvent& e : platform_.progress()) {
+    if (e.kind != platform::ProgressEvent::Kind::kText) continue;
+    if (e.controlId == kViewText && (views.empty() || views.back() != e.text))
+      views.push_back(e.text);
+    if (e.controlId == kInputText) files.push_back(e.text);
+  }
+  EXPECT_EQ(views.size(), 15u);  // five layers of three views
+  EXPECT_EQ(views[2], "VIEW 2");
+  ASSERT_EQ(files.size(), 16u);
+  EXPECT_EQ(files[13], folder_.File("frame10.tif"));
+  EXPECT_EQ(files[14], folder_.File("frame11.tif"));
+  EXPECT_EQ(files[15], "Saving...");
+
   // Every input's pixels are gone again; the rows keep their names.
   for (const RasterImage& row : rows) {
     EXPECT_FALSE(row.block());
@@ -158,7 +182,8 @@ TEST_F(ViewEngineTest, BoostSpreadsEachViewUnderTheLenticuleAndInvertedFocusMirr
     bool invert;
     std::vector<int> widened;  // per output column
   };
-  for (const Case& k : {Case{false, {0, 2, 2, 4, 4, 6, 6, 8}}, Case{true, {2, 0, 4, 2, 6, 4, 8, 6}}}) {
+  for (const Case& k :
+       {Case{false, {0, 2, 2, 4, 4, 6, 6, 8}}, Case{true, {2, 0, 4, 2, 6, 4, 8, 6}}}) {
     SCOPED_TRACE(k.invert ? "inverted" : "plain");
     const ViewPlan plan = ViewPlan::Build({.viewCount = 2,
                                            .boost = 2,
@@ -168,7 +193,8 @@ TEST_F(ViewEngineTest, BoostSpreadsEachViewUnderTheLenticuleAndInvertedFocusMirr
                                            .forward = 1,
                                            .rear = 1});
     std::vector<RasterImage> rows;
-    rows.push_back(Layer("rear.tif", 10, 1, [](int x, int) { return PackedColour(0x40 + x); }, 0));
+    rows.push_back(Layer(
+        "rear.tif", 10, 1, [](int x, int) { return PackedColour(0x40 + x); }, 0));
     RasterImage output;
     ASSERT_EQ(Run(rows, plan, 1, output), 0);
     output.Lock();
@@ -181,14 +207,16 @@ TEST_F(ViewEngineTest, BoostSpreadsEachViewUnderTheLenticuleAndInvertedFocusMirr
   // Two 3D images of one view each, b = 1: image 0 owns the even columns,
   // image 1 the odd ones; each image's first layer is drawn opaque, so the
   // key colour of the second image's first layer shows in column 3.
-  const ViewPlan plan = ViewPlan::Build(
-      {.imageCount = 2, .viewCount = 1, .contentWidth = 6, .scaleWidth = 6});
+  const ViewPlan plan =
+      ViewPlan::Build({.imageCount = 2, .viewCount = 1, .contentWidth = 6, .scaleWidth = 6});
   std::vector<RasterImage> rows;
-  rows.push_back(Layer("a.tif", 6, 1, [](int x, int) { return PackedColour(0x10 + x); }, 0, 3));
+  rows.push_back(Layer(
+      "a.tif", 6, 1, [](int x, int) { return PackedColour(0x10 + x); }, 0, 3));
   RasterImage separator;
   separator.fileName = "*** New 3D Image ***";
   rows.push_back(std::move(separator));
-  rows.push_back(Layer("b.tif", 6, 1, [](int x, int) { return x == 3 ? kKey : PackedColour(0x20 + x); }, 0, 3));
+  rows.push_back(Layer(
+      "b.tif", 6, 1, [](int x, int) { return x == 3 ? kKey : PackedColour(0x20 + x); }, 0, 3));
   RasterImage output;
   ASSERT_EQ(Run(rows, plan, 1, output), 0);
   output.Lock();
@@ -199,15 +227,17 @@ TEST_F(ViewEngineTest, BoostSpreadsEachViewUnderTheLenticuleAndInvertedFocusMirr
 }
 
 TEST_F(ViewEngineTest, AnUnreadableInputOrDepthMapStopsTheJobWithItsRowSelected) {
-  const ViewPlan plan =
-      ViewPlan::Build({.viewCount = 2, .contentWidth = 4, .scaleWidth = 4, .forward = 1, .rear = 1});
+  const ViewPlan plan = ViewPlan::Build(
+      {.viewCount = 2, .contentWidth = 4, .scaleWidth = 4, .forward = 1, .rear = 1});
   for (const bool brokenDepthMap : {false, true}) {
     SCOPED_TRACE(brokenDepthMap ? "depth map" : "picture");
     platform::ScriptedPlatform platform;
     image::FormatPlugins plugins{platform, std::string(VEXA_BIN_DIR) + "/"};
     std::vector<RasterImage> rows;
-    rows.push_back(Layer("back.tif", 6, 2, [](int x, int) { return PackedColour(x); }, 0));
-    RasterImage second = Layer("second.tif", 6, 2, [](int x, int) { return PackedColour(x); }, 500);
+    rows.push_back(Layer(
+        "back.tif", 6, 2, [](int x, int) { return PackedColour(x); }, 0));
+    RasterImage second = Layer(
+        "second.tif", 6, 2, [](int x, int) { return PackedColour(x); }, 500);
     const std::string broken = folder_.File(brokenDepthMap ? "second-depth.tif" : "second.tif");
     testing::WriteText(broken, "II*\0 truncated");
     if (brokenDepthMap) {
@@ -230,16 +260,33 @@ TEST_F(ViewEngineTest, AnUnreadableInputOrDepthMapStopsTheJobWithItsRowSelected)
   }
 }
 
+TEST_F(ViewEngineTest, AnOutputTooLargeForMemoryIsReportedBeforeAnyInputIsRead) {
+  const ViewPlan plan = ViewPlan::Build(
+      {.viewCount = 2, .contentWidth = 4, .scaleWidth = 4, .forward = 1, .rear = 1});
+  std::vector<RasterImage> rows;
+  rows.push_back(Layer(
+      "back.tif", 6, 2, [](int x, int) { return PackedColour(x); }, 0));
+  RasterImage output;
+  const ViewEngineJob job{platform_, plugins_, {}, rows, plan, 1 << 30, 1 << 30, 24, 0, 0, 2};
+  EXPECT_EQ(InterlaceViewsInMemory(job, output), 1);
+  ASSERT_EQ(platform_.messages().size(), 1u);
+  EXPECT_EQ(platform_.messages()[0].text, "Could not allocate memory for the output image!");
+  EXPECT_TRUE(platform_.progress().empty());
+  EXPECT_FALSE(output.block());
+  EXPECT_EQ(rows[0].width, 0);  // not even its header was read
+}
+
 TEST_F(ViewEngineTest, AbortIsTestedAfterEveryRowAndOnlyAConfirmedOneStops) {
-  const ViewPlan plan =
-      ViewPlan::Build({.viewCount = 2, .contentWidth = 4, .scaleWidth = 4, .forward = 1, .rear = 1});
+  const ViewPlan plan = ViewPlan::Build(
+      {.viewCount = 2, .contentWidth = 4, .scaleWidth = 4, .forward = 1, .rear = 1});
   for (const platform::Button answer : {platform::Button::kYes, platform::Button::kNo}) {
     const bool stops = answer == platform::Button::kYes;
     SCOPED_TRACE(stops ? "confirmed" : "declined");
     platform::ScriptedPlatform platform;
     image::FormatPlugins plugins{platform, std::string(VEXA_BIN_DIR) + "/"};
     std::vector<RasterImage> rows;
-    rows.push_back(Layer("back.tif", 6, 3, [](int x, int) { return PackedColour(x); }, 0));
+    rows.push_back(Layer(
+        "back.tif", 6, 3, [](int x, int) { return PackedColour(x); }, 0));
     // Cancel is pressed while the second row of the first view is drawn.
     platform.OnPump([&platform](int pump) {
       if (pump == 2) platform.RaiseAbort();
