@@ -71,9 +71,15 @@ PackedColour CompositionRow::Resolve(std::int32_t i, PackedColour pixel) const {
   return out;
 }
 
-void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
-                  std::int32_t contentRow, std::int32_t contentHeight, const ViewLayer& layer,
-                  CompositionRow& scratch, std::span<PackedColour> output) {
+namespace {
+
+// One traversal for both ways of reading a layer, so that the engines that
+// hold pictures whole and those that read them by rows cannot drift apart:
+// `sample(x, forceOpaque)` and `blend(x, under)` read the layer's current row.
+template <typename Sample, typename Blend>
+void DrawRow(const ViewPlan& plan, std::int32_t image, std::int32_t view, const ViewLayer& layer,
+             CompositionRow& scratch, std::span<PackedColour> output, const Sample& sample,
+             const Blend& blend) {
   // A row or a slot that does not fit the plan is a caller's slip; drawing
   // nothing keeps it from writing outside the row.
   const std::int32_t slot = plan.Slot(image, view);
@@ -84,23 +90,20 @@ void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
   const std::vector<std::int32_t>& columns = plan.columnsOf[static_cast<std::size_t>(slot)];
   const ViewShift& shifts = plan.shifts[static_cast<std::size_t>(view)];
   const WidenedScale scale = plan.ScaleFor(layer.width);
-  const std::int32_t y = InputRowOf(contentRow, layer.height, contentHeight);
-  const LayerSampler& sampler = *layer.sampler;
 
   if (!layer.depthMapped) {
     const std::int64_t shift = shifts.OfDepth(std::clamp(layer.depth, 0, 1000), layer.zeroLock);
     for (std::int32_t c : columns) {
       PackedColour& pixel = output[static_cast<std::size_t>(c)];
       const std::int32_t x = scale.InputColumn(plan.WidenedColumn(c, shift));
-      pixel =
-          layer.first ? sampler.SampleAt(x, y, true).sample.colour : sampler.BlendOver(x, y, pixel);
+      pixel = layer.first ? sample(x, true).sample.colour : blend(x, pixel);
     }
     return;
   }
 
   scratch.Clear();
   for (std::int32_t x = 0; x < layer.width; ++x) {
-    const SampleResult result = sampler.SampleAt(x, y, layer.first);
+    const SampleResult result = sample(x, layer.first);
     if (!result.visible) {
       // A hole in the layer stays a hole: filling across it would paint the
       // layer over everything between its outermost visible pixels.
@@ -114,6 +117,31 @@ void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
     PackedColour& pixel = output[static_cast<std::size_t>(c)];
     pixel = scratch.Resolve(plan.columns[static_cast<std::size_t>(c)].base, pixel);
   }
+}
+
+}  // namespace
+
+void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
+                  std::int32_t contentRow, std::int32_t contentHeight, const ViewLayer& layer,
+                  CompositionRow& scratch, std::span<PackedColour> output) {
+  if (!layer.sampler) return;
+  const LayerSampler& sampler = *layer.sampler;
+  const std::int32_t y = InputRowOf(contentRow, layer.height, contentHeight);
+  DrawRow(
+      plan, image, view, layer, scratch, output,
+      [&](int x, bool forceOpaque) { return sampler.SampleAt(x, y, forceOpaque); },
+      [&](int x, PackedColour under) { return sampler.BlendOver(x, y, under); });
+}
+
+void DrawStreamedLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
+                          const ViewLayer& layer, CompositionRow& scratch,
+                          std::span<PackedColour> output) {
+  if (!layer.sampler) return;
+  const LayerSampler& sampler = *layer.sampler;
+  DrawRow(
+      plan, image, view, layer, scratch, output,
+      [&](int x, bool forceOpaque) { return sampler.SampleInRow(x, forceOpaque); },
+      [&](int x, PackedColour under) { return sampler.BlendOverInRow(x, under); });
 }
 
 }  // namespace vexa::depth3d

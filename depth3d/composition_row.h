@@ -78,4 +78,12 @@ void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
                   std::int32_t contentRow, std::int32_t contentHeight, const ViewLayer& layer,
                   CompositionRow& scratch, std::span<PackedColour> output);
 
+/// DrawLayerRow for a layer read by rows: the sampler's picture (and its
+/// mask and depth map) already stands on the layer's row for this content
+/// row (InputRowOf), and is read with the row forms (SampleInRow,
+/// BlendOverInRow). The arithmetic is DrawLayerRow's own.
+void DrawStreamedLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
+                          const ViewLayer& layer, CompositionRow& scratch,
+                          std::span<PackedColour> output);
+
 }  // namespace vexa::depth3d

@@ -218,11 +218,19 @@ SampleResult LayerSampler::SampleInRow(int x, bool forceOpaque) const {
   return Decide(ReadInRow(x), forceOpaque);
 }
 
-PackedColour LayerSampler::BlendOver(int x, int y, PackedColour under) const {
-  const SampleResult s = Decide(ReadAt(x, y), false);
+PackedColour LayerSampler::Blend(const Reading& reading, PackedColour under) const {
+  const SampleResult s = Decide(reading, false);
   if (!s.visible) return under;
   if (s.sample.transparency == 0) return s.sample.colour;
   return MixBytes(s.sample.colour, under, s.sample.transparency);
+}
+
+PackedColour LayerSampler::BlendOver(int x, int y, PackedColour under) const {
+  return Blend(ReadAt(x, y), under);
+}
+
+PackedColour LayerSampler::BlendOverInRow(int x, PackedColour under) const {
+  return Blend(ReadInRow(x), under);
 }
 
 std::uint16_t LayerSampler::DepthAt(int x, int y) const {

@@ -54,6 +54,8 @@ class LayerSampler {
   /// layer is transparent, the layer's colour where it is opaque, and a
   /// byte-by-byte mix with graded transparency.
   PackedColour BlendOver(int x, int y, PackedColour under) const;
+  /// The same for column x of the streamed row.
+  PackedColour BlendOverInRow(int x, PackedColour under) const;
 
   /// Sample depth (0 .. 2550) at (x, y) or in the streamed row. A layer
   /// without a depth map lies at its fixed depth.
@@ -70,6 +72,7 @@ class LayerSampler {
   Reading ReadInRow(int x) const;
   std::uint16_t FixedSampleDepth() const;
   SampleResult Decide(const Reading& reading, bool forceOpaque) const;
+  PackedColour Blend(const Reading& reading, PackedColour under) const;
 
   const RasterImage& layer_;
 };

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The direct member of 3D jobs: the output goes out row by row (into a TIFF
+// written as it grows, or any other row sink) while every input, mask, depth
+// map and animation frame stays open for row reading at once. Each content
+// row is composed for every view from the layers back to front with the view
+// engine's own arithmetic, so the two give the same picture; only the order
+// of the work and where the rows go differ. Vertical interlace only, without
+// separators.
+#pragma once
+
+#include "core/interlacer.h"
+#include "depth3d/view_engine.h"
+
+namespace vexa::depth3d {
+
+/// Composes the job's views row by row into `sink`, whose row is
+/// `job.outputWidth` pixels wide; `job.outputHeight` rows are written, the
+/// margins blank. Progress goes to window core::kStreamProgressLayout (bar
+/// core::kTotalBar, one step per content row). 0 when every row is written;
+/// 1 after a reported failure (the content not fitting the sink's row or no
+/// memory for the composition, an input, mask, depth map or frame that
+/// cannot be opened or read: its list row is selected; the sink's own
+/// report) or a confirmed abort, heard after every row. Every input is
+/// released either way; closing the sink is the caller's.
+int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink);
+
+}  // namespace vexa::depth3d
