@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -473,6 +474,64 @@ TEST_F(DirectMemberTest, AbortAndASinkFailureStopAfterTheRowInHand) {
     for (const RasterImage& r : rows) EXPECT_FALSE(r.Streaming());
     EXPECT_FALSE(rows[1].depthImage->Streaming());
   }
+}
+
+}  // namespace
+}  // namespace vexa::depth3d
+
+namespace vexa::depth3d {
+namespace {
+
+// An LZW grey TIFF of one row per strip whose strip `broken` holds bytes no
+// decoder accepts: the header reads, that row does not.
+void WriteGreyTiffWithBrokenStrip(const std::string& path, int width, int height, int broken) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width), 0x40);
+  for (int y = 0; y < height; ++y)
+    TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+  TIFFClose(tif);
+  tif = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  std::uint64_t* offsets = nullptr;
+  std::uint64_t* counts = nullptr;
+  ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets));
+  ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts));
+  const std::uint64_t at = offsets[broken], count = counts[broken];
+  TIFFClose(tif);
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(at));
+  const std::string garbage(static_cast<std::size_t>(count), '\xFF');
+  file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+// A depth map that fails part-way: the rows before it are out, the job stops
+// at that row naming the depth map, with its layer's row selected.
+TEST_F(DirectMemberTest, ARowThatCannotBeReadStopsTheJobThere) {
+  const ViewPlan plan = ViewPlan::Build(
+      {.viewCount = 2, .contentWidth = 4, .scaleWidth = 4, .forward = 1, .rear = 1});
+  std::vector<RasterImage> rows;
+  rows.push_back(Layer(
+      folder_, "back.tif", 6, 4, [](int x, int) { return PackedColour(x); }, 0));
+  rows.push_back(MappedLayer(folder_, "mapped", 6, 4));
+  WriteGreyTiffWithBrokenStrip(rows[1].depthImage->fileName, 6, 4, 2);
+  const ViewEngineJob job{platform_, plugins_, {}, rows, plan, 4, 4, 24, 0, 0, 4};
+  CapturingSink sink(platform_, 4);
+  EXPECT_EQ(InterlaceViewsStreaming(job, sink), 1);
+  EXPECT_EQ(sink.rows.size(), 2u);
+  ASSERT_FALSE(platform_.messages().empty());
+  EXPECT_EQ(platform_.messages().back().text,
+            "Error processing file: " + rows[1].depthImage->fileName + "!");
+  EXPECT_EQ(platform_.selectedRows(), std::vector<int>{1});
+  for (const RasterImage& r : rows) EXPECT_FALSE(r.Streaming());
+  EXPECT_FALSE(rows[1].depthImage->Streaming());
 }
 
 }  // namespace
