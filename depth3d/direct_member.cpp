@@ -8,6 +8,7 @@
 #include "depth3d/animation_object.h"
 #include "depth3d/composition_row.h"
 #include "depth3d/layer_sample.h"
+#include "depth3d/list_rows.h"
 #include "image/file_type.h"
 #include "image/packed_colour.h"
 #include "platform/messages.h"
@@ -24,14 +25,6 @@ constexpr int kErrorCaption = 152;     // "ERROR!"
 constexpr int kErrorProcessing = 153;  // "Error processing file: %s!"
 constexpr int kSaving = 160;           // "Saving..."
 constexpr std::uint32_t kDepthMap = 2;
-
-bool IsSeparator(const RasterImage& row) {
-  return !row.fileName.empty() && row.fileName[0] == '*';
-}
-
-bool IsObject(const RasterImage& row) {
-  return image::FileTypeOf(row.fileName) == image::FileType::kObjectEntry;
-}
 
 // One layer of the list as the rows are composed: the list row it belongs to
 // (selected when one of its files fails), its 3D image, and its pictures, the

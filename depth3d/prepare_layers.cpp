@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "depth3d/layer_companions.h"
+#include "depth3d/list_rows.h"
 #include "image/file_type.h"
 #include "platform/messages.h"
 
@@ -23,13 +24,6 @@ constexpr std::uint32_t kDepthMap = 2;
 
 using image::FileType;
 using image::RasterImage;
-
-bool IsSeparator(const RasterImage& row) {
-  return !row.fileName.empty() && row.fileName[0] == '*';
-}
-bool IsObject(const RasterImage& row) {
-  return image::FileTypeOf(row.fileName) == FileType::kObjectEntry;
-}
 
 // Depths a hand-edited project carries beyond the scale count as its ends.
 std::int32_t ClampDepth(std::int32_t d) {

@@ -8,6 +8,7 @@
 #include "depth3d/animation_object.h"
 #include "depth3d/composition_row.h"
 #include "depth3d/layer_sample.h"
+#include "depth3d/list_rows.h"
 #include "image/file_type.h"
 #include "platform/messages.h"
 #include "resources/text_services.h"
@@ -23,14 +24,6 @@ constexpr int kErrorCaption = 152;     // "ERROR!"
 constexpr int kErrorProcessing = 153;  // "Error processing file: %s!"
 constexpr int kSaving = 160;           // "Saving..."
 constexpr std::uint32_t kDepthMap = 2;
-
-bool IsSeparator(const RasterImage& row) {
-  return !row.fileName.empty() && row.fileName[0] == '*';
-}
-
-bool IsObject(const RasterImage& row) {
-  return image::FileTypeOf(row.fileName) == image::FileType::kObjectEntry;
-}
 
 // A picture read through a plug-in lies bottom-up, while the plan's rows
 // count from the top. Turning the picture over once per view lets the
