@@ -200,7 +200,8 @@ TEST(LayerSample, PlacementOffsetsMoveTheLayerAndItsCompanions) {
   EXPECT_FALSE(sampler.SampleAt(1, 0, false).visible);  // picture (2, 1): masked
 
   // Outside: the fill colour, fully transparent, at the depth of the nearest
-  // position of the picture.
+  // column of the picture, or of the rear plane above or below it (a file
+  // read by rows has no nearer row to offer).
   for (auto [x, y] : {std::pair{2, 0}, std::pair{-2, 0}, std::pair{0, 1}, std::pair{0, -5}}) {
     SampleResult s = sampler.SampleAt(x, y, false);
     EXPECT_FALSE(s.visible) << x << "," << y;
@@ -209,6 +210,7 @@ TEST(LayerSample, PlacementOffsetsMoveTheLayerAndItsCompanions) {
   }
   EXPECT_EQ(sampler.SampleAt(2, 0, false).sample.depth, 1020);   // clamped to (2, 1)
   EXPECT_EQ(sampler.SampleAt(-2, 0, false).sample.depth, 1000);  // clamped to (0, 1)
+  EXPECT_EQ(sampler.SampleAt(1, 1, false).sample.depth, 0);      // below the picture
 }
 
 // Without placement the engines' positions are used as they are; one
@@ -320,7 +322,10 @@ TEST(LayerSample, StreamedRowAgreesWithTheWholePicture) {
   for (int placed = 0; placed < 2; ++placed) {
     layer->placementOn = placed;
     layer->offsetX = placed ? -1 : 0;
+    // One row down: offsetY counts memory rows from the bottom, rowOffset
+    // rows from the top, and the crop step sets them to agree.
     layer->offsetY = placed ? 1 : 0;
+    layer->rowOffset = placed ? -1 : 0;
     ShareLayerPlacement(*layer);
     for (std::uint32_t mode : {1u, 2u}) {
       for (int graded = 0; graded < 2; ++graded) {
