@@ -208,7 +208,8 @@ TEST_F(DirectMemberTest, RowsEqualTheInMemoryViewEngineByteForByte) {
          rows.push_back(MaskedLayer(f, "over", 11, 3, true, false, 700));
          return rows;
        }},
-      {"masks of 1, 4 and 8 bits, on/off and graded, plain and inverted; key colours",
+      {"masks of 1, 4 and 8 bits, on/off and graded, plain and inverted; alpha on/off inverted; "
+       "key colours",
        {.viewCount = 3, .contentWidth = 12, .scaleWidth = 12, .forward = 2, .rear = 1},
        3,
        0,
@@ -221,13 +222,20 @@ TEST_F(DirectMemberTest, RowsEqualTheInMemoryViewEngineByteForByte) {
          rows.push_back(MaskedLayerBits(f, "four-inverted", 15, 3, 4, false, true, 500));
          rows.push_back(MaskedLayerBits(f, "one-graded", 13, 3, 1, true, true, 600));
          rows.push_back(MaskedLayerBits(f, "eight", 15, 2, 8, true, true, 700));
+         // On/off alpha, inverted: only the pixels whose alpha is not 255 show.
+         RasterImage alpha = AlphaLayer(f, "alpha.tif", 15, 3, 750);
+         testing::WriteRgbaTiff(f.File("alpha.tif"), 15, 3,
+                                [](int x, int y) { return (x + y) % 3 ? 255 : 40; });
+         alpha.variableTransparency = 0;
+         alpha.invertTransparency = 1;
+         rows.push_back(std::move(alpha));
          // Pixels a few steps off the key colour are holes only with the
          // variation on.
          for (const int variation : {0, 1}) {
            RasterImage key = Layer(
                f, "key" + std::to_string(variation) + ".tif", 15, 3,
                [](int x, int y) {
-                 return x % 3 == 0 ? kKey : x % 3 == 1 ? kKey + 3 : Gradient(x, y, 0x330000);
+                 return x % 5 == 1 ? kKey + 3 : x % 5 == 2 ? Gradient(x, y, 0x330000) : kKey;
                },
                800 + 100 * variation, 3);
            key.colourVariation = static_cast<std::uint32_t>(variation);
