@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/fixture_images.h"
+#include "tests/support/gif_bytes.h"
 
 namespace vexa::testing {
 
@@ -90,6 +91,20 @@ inline void WriteGreyBmp(const std::string& path, int width, int height) {
   std::vector<std::uint32_t> grey(256);
   for (std::uint32_t i = 0; i < 256; ++i) grey[i] = i | i << 8 | i << 16;
   WritePaletteBmp(path, width, height, grey, [](int x, int) { return x % 256; });
+}
+
+/// A GIF whose pixels store `index(x, y)` into `colours` (0x00RRGGBB); with
+/// `transparent` >= 0 a graphic control block names that index transparent.
+inline void WriteGif(const std::string& path, int width, int height,
+                     const std::vector<std::uint32_t>& colours,
+                     const std::function<int(int x, int y)>& index, int transparent) {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint8_t>(index(x, y)));
+  }
+  WriteBytes(path, SimpleGif(width, height, colours, pixels,
+                             transparent >= 0 ? GifControlBlock(transparent)
+                                              : std::vector<std::uint8_t>{}));
 }
 
 inline void WriteRgb(const std::string& path, int width, int height) {

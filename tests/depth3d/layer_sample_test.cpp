@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "depth3d/layer_companions.h"
 #include "depth3d/layer_sample.h"
 #include "image/format_plugins.h"
 #include "platform/scripted/scripted_platform.h"
@@ -402,6 +403,57 @@ TEST(LayerSample, AlphaOfARowReadFromAFileWithPlacement) {
   // The depth map, read by rows alongside: value 100 y + x, times 10; the
   // column outside takes the nearest one, the row above the picture the rear.
   EXPECT_EQ(depth, (std::vector<std::vector<int>>{{0, 0, 0}, {10, 20, 20}, {1010, 1020, 1020}}));
+}
+
+// A GIF layer whose file names a transparent index has an alpha channel: the
+// layer settles on alpha transparency and hides exactly the pixels of that
+// index, with their colours unchanged, whether it is sampled whole or by rows.
+TEST(LayerSample, GifTransparentIndexIsHiddenInAlphaMode) {
+  testing::TempFolder folder;
+  const int w = 5, h = 3, transparent = 2;
+  const std::vector<std::uint32_t> colours = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
+  const auto index = [](int x, int y) { return (x + 2 * y) % 4; };
+  testing::WriteGif(folder.File("layer.gif"), w, h, colours, index, transparent);
+  platform::ScriptedPlatform platform;
+  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
+  RasterImage layer;
+  layer.fileName = folder.File("layer.gif");
+  ASSERT_EQ(layer.ReadHeader(plugins), 0);
+  FindLayerCompanions(platform, {}, plugins, layer);
+  EXPECT_TRUE(platform.messages().empty());
+  EXPECT_EQ(layer.transparencyMode, 2u);
+  ASSERT_EQ(layer.OpenStream(plugins), 0);
+  ASSERT_EQ(layer.hasExtraChannel, 1u);
+
+  const PackedColour under = 0x00ABCDEF;
+  for (int graded = 0; graded < 2; ++graded) {
+    layer.variableTransparency = graded;
+    LayerSampler sampler(layer);
+    for (int r = 0; r < h; ++r) {
+      ASSERT_EQ(layer.AdvanceToRow(r), 0);
+      for (int x = 0; x < w; ++x) {
+        SCOPED_TRACE(::testing::Message() << "graded " << graded << " at " << x << "," << r);
+        const bool hidden = index(x, r) == transparent;
+        const std::uint32_t rgb = colours[static_cast<std::size_t>(index(x, r))];
+        const PackedColour colour =
+            PackRgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                    static_cast<std::uint8_t>(rgb));
+        for (const SampleResult& s :
+             {sampler.SampleAt(x, h - 1 - r, false), sampler.SampleInRow(x, false)}) {
+          EXPECT_EQ(s.sample.colour, colour);
+          if (graded) {
+            EXPECT_TRUE(s.visible);
+            EXPECT_EQ(s.sample.transparency, hidden ? 255 : 0);
+          } else {
+            EXPECT_EQ(s.visible, !hidden);
+          }
+        }
+        const PackedColour drawn = hidden ? under : colour;
+        EXPECT_EQ(sampler.BlendOver(x, h - 1 - r, under), drawn);
+        EXPECT_EQ(sampler.BlendOverInRow(x, under), drawn);
+      }
+    }
+  }
 }
 
 }  // namespace
