@@ -53,17 +53,6 @@ std::string SeparatorRatioText(std::int32_t ratio) {
   return resources::FormatText(kRatioTextId, static_cast<long long>(ratio) + 1);
 }
 
-CmykParts UnpackCmyk(std::uint32_t packed) {
-  return {static_cast<int>((packed >> 16) & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
-          static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 24) & 0xFF)};
-}
-
-std::uint32_t PackCmyk(const CmykParts& parts) {
-  auto byte = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
-  return (byte(parts.black) << 24) | (byte(parts.cyan) << 16) | (byte(parts.magenta) << 8) |
-         byte(parts.yellow);
-}
-
 int ReadCmykPart(const std::string& text) {
   std::size_t consumed = 0;
   bool any = false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "image/cmyk_colour.h"
+
 namespace vexa::app {
 
 /// The four separator values the Separator Options dialog edits.
@@ -34,18 +36,11 @@ RatioReading ReadSeparatorRatio(const std::string& text);
 /// The text beside the ratio edit: catalogue text 23 with s + 1.
 std::string SeparatorRatioText(std::int32_t ratio);
 
-/// One CMYK colour as four ink amounts, 0..255 each.
-struct CmykParts {
-  int cyan = 0;
-  int magenta = 0;
-  int yellow = 0;
-  int black = 0;
-};
-
-/// Cyan is bits 16–23, magenta 8–15, yellow 0–7 and black 24–31.
-CmykParts UnpackCmyk(std::uint32_t packed);
-/// The inverse of UnpackCmyk; each part is first clamped to 0..255.
-std::uint32_t PackCmyk(const CmykParts& parts);
+// The CMYK selector packs its four inks as every CMYK picture stores them
+// (image/cmyk_colour.h); the 3D key colour uses the same packing.
+using image::CmykParts;
+using image::PackCmyk;
+using image::UnpackCmyk;
 
 /// One CMYK edit read as a number and clamped to 0..255; text that is no
 /// number (as scanf "%d" would refuse it) reads as 0.
