@@ -493,6 +493,19 @@ TEST_F(TransparencyOptionsTest, RadioButtonsAndBoxesStoreTheirFieldsWhereTheyAre
   EXPECT_FALSE(rows[0].invertTransparency);
 }
 
+// A colour chooser that shows what it was opened with and adds a custom
+// colour, as a person may while choosing.
+class ColourChooserPlatform : public platform::ScriptedPlatform {
+ public:
+  std::optional<std::uint32_t> ChooseColour(platform::Owner owner,
+                                            platform::ColourRequest& request) override {
+    opened.push_back(request);
+    request.customColours[0] = 0x010203;
+    return ScriptedPlatform::ChooseColour(owner, request);
+  }
+  std::vector<platform::ColourRequest> opened;
+};
+
 TEST_F(TransparencyOptionsTest, TheKeyColourComesFromTheRgbChooserOrTheCmykSelector) {
   std::vector<RasterImage> rows;
   rows.push_back(Layer("back.tif", 0));
@@ -502,20 +515,29 @@ TEST_F(TransparencyOptionsTest, TheKeyColourComesFromTheRgbChooserOrTheCmykSelec
   rows[2].isCmyk = 1;
   std::array<std::uint32_t, 16> custom{};
   custom[3] = 0xABCDEF;
-  TransparencyOptions window = Open(rows, 1);
+  ColourChooserPlatform chooser;
+  TransparencyOptions window(chooser, {}, plugins_, rows, settings_, 1);
 
   EXPECT_EQ(window.ColourChooser(), KeyColourChooser::kRgb);
-  platform_.Answer(platform::ColourAnswer{0x00FF00});
+  chooser.Answer(platform::ColourAnswer{0x00FF00});
   EXPECT_TRUE(window.ChooseKeyColour(custom));
   EXPECT_EQ(rows[1].keyColour, 0x00FF00u);
-  platform_.Answer(platform::Cancelled{});
+  ASSERT_EQ(chooser.opened.size(), 1u);
+  EXPECT_EQ(chooser.opened[0].initial, 0x123456u);
+  EXPECT_EQ(chooser.opened[0].customColours[3], 0xABCDEFu);
+  // The custom colours are one table for the program: what the person added
+  // is there the next time, even when the chooser is cancelled.
+  EXPECT_EQ(custom[0], 0x010203u);
+  custom[0] = 0;
+  chooser.Answer(platform::Cancelled{});
   EXPECT_FALSE(window.ChooseKeyColour(custom));
   EXPECT_EQ(rows[1].keyColour, 0x00FF00u);
-  EXPECT_EQ(custom[3], 0xABCDEFu);
+  EXPECT_EQ(custom[0], 0x010203u);
 
   window.Select(2);
   EXPECT_EQ(window.ColourChooser(), KeyColourChooser::kCmyk);
   EXPECT_FALSE(window.ChooseKeyColour(custom)) << "the RGB chooser is not for CMYK files";
+  EXPECT_EQ(chooser.opened.size(), 2u);
   window.SetKeyColourInks({.cyan = 10, .magenta = 20, .yellow = 30, .black = 40});
   EXPECT_EQ(rows[2].keyColour, 0x280A141Eu);  // K, C, M, Y from the top byte down
   window.SetKeyColourInks({.cyan = 300, .magenta = -5, .yellow = 255, .black = 0});
