@@ -27,7 +27,6 @@ constexpr int kErrorProcessing = 153;     // "Error processing file: %s!"
 constexpr int kCreationCaption = 168;     // "Createtion Error!"
 constexpr int kCannotCreate = 24;         // "Unable to create output image %s!"
 constexpr int kCannotCreateCaption = 25;  // "Creation Error!"
-constexpr std::uint32_t kDepthMap = 2;
 
 void ReleasePicture(RasterImage& picture) {
   for (RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()}) {
@@ -212,13 +211,9 @@ int RenderCompositionPreview(const PreviewJob& job, RasterImage& picture) {
       progress->SetPosition(kPreviewInputBar, 0);
       bool readable = OpenPicture(job.plugins, *layer);
       const LayerSampler sampler(*layer);
-      const ViewLayer drawn{&sampler,
-                            std::max(layer->width, 1),
-                            std::max(layer->height, 1),
-                            layer->depthMode == kDepthMap,
-                            layer->depth,
-                            layer->zeroLock != 0,
-                            i == first};
+      // As the engines draw it: stretched from its placed size when a
+      // placement applies, else from its own.
+      const ViewLayer drawn = ViewLayerOf(sampler, *layer, i == first, 0, 0);
       for (std::int32_t y = 0; readable && y < scale.height; ++y) {
         if (layer->AdvanceToRow(InputRowOf(y, drawn.height, scale.height)) != 0 ||
             RowFailed(*layer)) {
