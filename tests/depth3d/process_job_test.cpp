@@ -345,6 +345,38 @@ TEST_F(ProcessJobTest, AnAnimationFrameThatCannotBeReadStopsTheListCheck) {
   EXPECT_EQ(platform_.selectedRows().back(), 5);
 }
 
+// Sizes that cannot be made are refused before any input is read, with the
+// messages 2D jobs give.
+TEST_F(ProcessJobTest, SizesThatDoNotFitAreRefused) {
+  struct Case {
+    const char* what;
+    void (*adjust)(core::ProcessSettings&);
+    int message;
+  };
+  const Case cases[] = {
+      {"no line screen", [](core::ProcessSettings& s) { s.lineScreen = s.lineScreenY = 0; }, 265},
+      {"no width", [](core::ProcessSettings& s) { s.outputWidth = 0; }, 266},
+      {"below one lenticule", [](core::ProcessSettings& s) { s.outputWidth = 0.02; }, 267},
+      {"too large", [](core::ProcessSettings& s) { s.outputWidth = 1e8; }, 268},
+      {"no resample resolution",
+       [](core::ProcessSettings& s) {
+         s.resampleOutput = 1;
+         s.resamplePpi = 0;
+       },
+       269},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_ = base_;
+    c.adjust(settings_);
+    std::vector<RasterImage> rows = Scene();
+    EXPECT_EQ(Run(rows, core::EngineChoice::kAuto, folder_.File("out.tif")), 1);
+    ASSERT_FALSE(platform_.messages().empty());
+    EXPECT_EQ(platform_.messages().back().textId, c.message) << Messages();
+    EXPECT_FALSE(fs::exists(folder_.File("out.tif")));
+  }
+}
+
 // A job that stops leaves the list and the settings as they were, and no
 // file behind.
 TEST_F(ProcessJobTest, FailuresLeaveTheListAndTheSettingsAsTheyWere) {
