@@ -286,6 +286,37 @@ TEST_F(ProcessJobTest, ViewFilesThenThe2DInterlaceEqualTheDirectPath) {
   }
 }
 
+// The view files come out the same from either family: one input at a
+// time beside a view held in memory, or every input open and the view
+// written row by row.
+TEST_F(ProcessJobTest, BothFamiliesWriteTheSameViewFiles) {
+  std::vector<std::vector<Output>> families;
+  for (core::EngineChoice engine : {core::EngineChoice::kMemory, core::EngineChoice::kStream}) {
+    settings_ = base_;
+    settings_.generateViewFiles = 1;
+    std::vector<RasterImage> rows = Scene();
+    ASSERT_EQ(Run(rows, engine, folder_.File("views.tif")), 0) << Messages();
+    std::vector<Output>& files = families.emplace_back();
+    for (int number = 0; number < 8; ++number) {
+      char name[32];
+      std::snprintf(name, sizeof name, "output%03d.tif", number);
+      files.push_back(ReadOutput(plugins_, folder_.File(name)));
+      fs::remove(folder_.File(name));
+    }
+  }
+  for (std::size_t v = 0; v < 8; ++v) {
+    SCOPED_TRACE(v);
+    const Output& memory = families[0][v];
+    const Output& stream = families[1][v];
+    ASSERT_EQ(memory.pixels.size(), 160u * 80u);
+    EXPECT_TRUE(memory.pixels == stream.pixels);
+    EXPECT_EQ(memory.record, stream.record);
+    EXPECT_EQ(memory.xResolution, stream.xResolution);
+  }
+  // Neighbouring views differ: the layers moved between them.
+  EXPECT_FALSE(families[0][0].pixels == families[0][1].pixels);
+}
+
 // Two 3D images of 4 views: files 000 to 007, the second image's first view
 // is 004. Each image here is one opaque colour, so each file says whose
 // view it is.
