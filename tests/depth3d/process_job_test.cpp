@@ -317,6 +317,30 @@ TEST_F(ProcessJobTest, BothFamiliesWriteTheSameViewFiles) {
   EXPECT_FALSE(families[0][0].pixels == families[0][1].pixels);
 }
 
+// Cancel while a view file is being written row by row: the files before
+// it stay whole, that one is never seen, and the list comes back.
+TEST_F(ProcessJobTest, AnAbortedViewFileIsNeverLeftHalfWritten) {
+  settings_.generateViewFiles = 1;
+  std::vector<RasterImage> rows = Scene();
+  const std::vector<std::string> before = Names(rows);
+  const std::set<std::string> filesBefore = Files();
+  // 80 content rows a file: the 120th row is halfway through the second.
+  platform_.OnPump([this](int pumps) {
+    if (pumps == 120) platform_.RaiseAbort();
+  });
+  platform_.Answer(platform::ChoiceAnswer{0});  // no enhancement
+  platform_.Answer(platform::Button::kYes);     // yes, abort
+  EXPECT_EQ(Run(rows, core::EngineChoice::kStream, folder_.File("views.tif")), 1);
+  ASSERT_FALSE(platform_.messages().empty());
+  EXPECT_EQ(platform_.messages().back().caption, "Abort!!!");
+  EXPECT_EQ(Names(rows), before);
+  std::set<std::string> added = Files();
+  for (const std::string& name : filesBefore) added.erase(name);
+  EXPECT_EQ(added, std::set<std::string>{"output000.tif"});
+  const Output first = ReadOutput(plugins_, folder_.File("output000.tif"));
+  EXPECT_EQ(first.pixels.size(), 160u * 80u);
+}
+
 // Two 3D images of 4 views: files 000 to 007, the second image's first view
 // is 004. Each image here is one opaque colour, so each file says whose
 // view it is.
