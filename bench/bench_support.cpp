@@ -4,6 +4,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <algorithm>
 #include <cstddef>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,65 @@ bool WritePhotoPng(const std::string& path, int width, int height, int seed) {
     return false;
   }
   return true;
+}
+
+std::uint8_t LayerCoverage(int width, int height, int extent, int x, int y) {
+  // Distance from the centre in units of the semi-axes, times 1000.
+  const double dx = (x - width / 2.0) / (width / 2.0 * extent / 1000.0);
+  const double dy = (y - height / 2.0) / (height / 2.0 * extent / 1000.0);
+  const double d = std::sqrt(dx * dx + dy * dy);
+  const double edge = 4.0 / (width / 2.0 * extent / 1000.0);  // about four pixels of ramp
+  if (d <= 1.0 - edge) return 255;
+  if (d >= 1.0) return 0;
+  return static_cast<std::uint8_t>(255.0 * (1.0 - d) / edge);
+}
+
+namespace {
+
+bool WritePng(const std::string& path, int width, int height, png_uint_32 format,
+              const std::vector<std::uint8_t>& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = format;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), image.message);
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteLayerPngWithAlpha(const std::string& path, int width, int height, int seed, int extent) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    PhotoRow(seed, y, width, rgb.data());
+    std::uint8_t* out = pixels.data() + static_cast<std::size_t>(y) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      out[4 * x] = rgb[3 * x];
+      out[4 * x + 1] = rgb[3 * x + 1];
+      out[4 * x + 2] = rgb[3 * x + 2];
+      out[4 * x + 3] = LayerCoverage(width, height, extent, x, y);
+    }
+  }
+  return WritePng(path, width, height, PNG_FORMAT_RGBA, pixels);
+}
+
+bool WriteGreyPng(const std::string& path, int width, int height, int extent, bool depthRamp) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t inside = LayerCoverage(width, height, extent, x, y);
+      pixels[static_cast<std::size_t>(y) * width + x] =
+          depthRamp ? static_cast<std::uint8_t>(inside ? 255 * x / std::max(width - 1, 1) : 0)
+                    : inside;
+    }
+  }
+  return WritePng(path, width, height, PNG_FORMAT_GRAY, pixels);
 }
 
 bool WritePhotoJpeg(const std::string& path, int width, int height, int seed, int quality) {

@@ -58,4 +58,15 @@ bool WritePhotoJpeg(const std::string& path, int width, int height, int seed, in
 /// Strips of about 64 KB; `lzw` chooses LZW over no compression.
 bool WritePhotoTiff(const std::string& path, int width, int height, int seed, bool lzw);
 
+/// How much of a 3D layer shows at (x, y): 255 inside an ellipse centred on
+/// the picture with semi-axes of `extent` ‰ of its half sizes, 0 outside, a
+/// ramp of a few pixels between, as a cut-out subject has.
+std::uint8_t LayerCoverage(int width, int height, int extent, int x, int y);
+/// A photo with an alpha channel of LayerCoverage(extent) (RGBA PNG).
+bool WriteLayerPngWithAlpha(const std::string& path, int width, int height, int seed, int extent);
+/// An 8-bit grey PNG: LayerCoverage(extent) as a mask, or, with `depthRamp`,
+/// a depth map rising from black at the left edge to white at the right
+/// inside the ellipse.
+bool WriteGreyPng(const std::string& path, int width, int height, int extent, bool depthRamp);
+
 }  // namespace vexa::bench

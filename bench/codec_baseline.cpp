@@ -3,6 +3,8 @@
 // whole-job benchmark with the same libraries: decode every PNG input with
 // libpng and encode the interlaced 5760 × 7200 output with libtiff (LZW, the
 // tags and strips of Vexa's own output), synced to the disk as Vexa's is.
+// Inputs may be 8-bit grey, grey and alpha, RGB or RGBA (3D layers and their
+// masks and depth maps): each is decoded whole, once.
 // The inputs are read forward row by row, all at once, so memory stays at
 // one row per input; the interleave is the basic member's own sampling
 // (column c from input c mod N), a few ms next to the codecs.
@@ -39,7 +41,7 @@ struct PngInput {
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::vector<std::uint8_t> row;
-  int width = 0, height = 0, rowsRead = 0;
+  int width = 0, height = 0, rowsRead = 0, channels = 3;
 
   explicit PngInput(const std::string& path) : file(std::fopen(path.c_str(), "rb")) {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -56,9 +58,9 @@ struct PngInput {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file.get());
     png_read_info(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
-      return false;
-    }
+    const int type = png_get_color_type(png, info);
+    if ((type & PNG_COLOR_MASK_PALETTE) != 0 || png_get_bit_depth(png, info) != 8) return false;
+    channels = png_get_channels(png, info);
     width = static_cast<int>(png_get_image_width(png, info));
     height = static_cast<int>(png_get_image_height(png, info));
     row.resize(png_get_rowbytes(png, info));
@@ -119,8 +121,8 @@ int main(int argc, char** argv) {
   std::vector<int> owner(kOutputWidth), sourceColumn(kOutputWidth);
   for (int c = 0; c < kOutputWidth; ++c) {
     owner[c] = c % n;
-    sourceColumn[c] =
-        ScaleIndex(c, inputs[static_cast<std::size_t>(owner[c])]->width, kOutputWidth);
+    const PngInput& input = *inputs[static_cast<std::size_t>(owner[c])];
+    sourceColumn[c] = ScaleIndex(c, input.width, kOutputWidth) * input.channels;
   }
   std::vector<std::uint8_t> out(static_cast<std::size_t>(kOutputWidth) * 3);
   for (int y = 0; y < kOutputHeight; ++y) {
@@ -128,11 +130,12 @@ int main(int argc, char** argv) {
       if (!input->AdvanceTo(ScaleIndex(y, input->height, kOutputHeight))) return 1;
     }
     for (int c = 0; c < kOutputWidth; ++c) {
-      const std::uint8_t* p =
-          inputs[static_cast<std::size_t>(owner[c])]->row.data() + 3 * sourceColumn[c];
+      const PngInput& input = *inputs[static_cast<std::size_t>(owner[c])];
+      const std::uint8_t* p = input.row.data() + sourceColumn[c];
+      const bool grey = input.channels < 3;
       out[3 * c] = p[0];
-      out[3 * c + 1] = p[1];
-      out[3 * c + 2] = p[2];
+      out[3 * c + 1] = p[grey ? 0 : 1];
+      out[3 * c + 2] = p[grey ? 0 : 2];
     }
     if (TIFFWriteScanline(tif.get(), out.data(), static_cast<std::uint32_t>(y), 0) < 0) return 1;
   }

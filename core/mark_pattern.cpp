@@ -28,7 +28,12 @@ image::PackedColour MarkPattern::Next() {
 image::PackedColour MarkPattern::Scaled(std::int64_t x, std::int64_t left, std::int64_t scaleA,
                                         std::int64_t scaleC) const {
   if (scaleC == 0) return ValueAt(0);
-  std::int64_t t = scaleA * (x - left) / scaleC;
+  const std::int64_t product = scaleA * (x - left);
+  std::int64_t t = product / scaleC;
+  // Rounded down, not toward zero: a column left of the content then lies in
+  // the grid column before it, and the stripes keep their period across the
+  // content's edge instead of one stripe there growing by a grid column.
+  if ((product % scaleC != 0) && ((product < 0) != (scaleC < 0))) --t;
   if (t < 0) t += (10 - t / period_) * period_;
   return ValueAt(t % period_);
 }

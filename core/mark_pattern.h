@@ -26,7 +26,8 @@ class MarkPattern {
   image::PackedColour Next();
 
   /// The value at position `x` of the scaled variant: t = scaleA × (x − left)
-  /// div scaleC, negative t raised by whole periods first.
+  /// ÷ scaleC rounded down (64-bit product), negative t raised by whole
+  /// periods first. A scaleC of 0 gives the value at 0 everywhere.
   image::PackedColour Scaled(std::int64_t x, std::int64_t left, std::int64_t scaleA,
                              std::int64_t scaleC) const;
 

@@ -121,6 +121,27 @@ void DrawRow(const ViewPlan& plan, std::int32_t image, std::int32_t view, const 
 
 }  // namespace
 
+LayerExtent ExtentOf(const RasterImage& picture, std::int32_t commonWidth,
+                     std::int32_t commonHeight) {
+  std::int32_t width = picture.width, height = picture.height;
+  if (picture.placementOn) {
+    width = picture.placedWidth;
+    height = picture.placedHeight;
+  } else if (commonWidth > 0 && commonHeight > 0) {
+    width = commonWidth;
+    height = commonHeight;
+  }
+  return {std::max(width, 1), std::max(height, 1)};
+}
+
+ViewLayer ViewLayerOf(const LayerSampler& sampler, const RasterImage& picture, bool first,
+                      std::int32_t commonWidth, std::int32_t commonHeight) {
+  constexpr std::uint32_t kDepthMap = 2;
+  const LayerExtent extent = ExtentOf(picture, commonWidth, commonHeight);
+  return {&sampler,      extent.width,          extent.height, picture.depthMode == kDepthMap,
+          picture.depth, picture.zeroLock != 0, first};
+}
+
 void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
                   std::int32_t contentRow, std::int32_t contentHeight, const ViewLayer& layer,
                   CompositionRow& scratch, std::span<PackedColour> output) {

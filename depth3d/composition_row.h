@@ -68,6 +68,21 @@ struct ViewLayer {
   bool first = false;  ///< first layer of its 3D image: drawn opaque
 };
 
+/// The size a picture is stretched from: its placed size while its
+/// placement applies, else the job's common size when all inputs are cropped
+/// to one (`commonWidth` and `commonHeight` not 0), else its own size; at
+/// least 1 × 1.
+struct LayerExtent {
+  std::int32_t width = 1, height = 1;
+};
+LayerExtent ExtentOf(const RasterImage& picture, std::int32_t commonWidth,
+                     std::int32_t commonHeight);
+
+/// The picture read through `sampler` as the engines draw it, stretched from
+/// ExtentOf.
+ViewLayer ViewLayerOf(const LayerSampler& sampler, const RasterImage& picture, bool first,
+                      std::int32_t commonWidth, std::int32_t commonHeight);
+
 /// Draws `layer` into the columns of `output` (one content row, a pixel per
 /// output column) that view `view` of 3D image `image` owns; `contentRow`
 /// of `contentHeight` picks the layer's row, as LayerSampler counts rows.
@@ -80,8 +95,10 @@ void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
 
 /// DrawLayerRow for a layer read by rows: the sampler's picture (and its
 /// mask and depth map) already stands on the layer's row for this content
-/// row (InputRowOf), and is read with the row forms (SampleInRow,
-/// BlendOverInRow). The arithmetic is DrawLayerRow's own.
+/// row (AdvanceToRow with InputRowOf of the layer's height), and is read
+/// with the row forms (SampleInRow, BlendOverInRow), whether it comes from a
+/// file row by row or is held whole. The arithmetic is DrawLayerRow's own.
+/// Both engine families draw through this one.
 void DrawStreamedLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
                           const ViewLayer& layer, CompositionRow& scratch,
                           std::span<PackedColour> output);

@@ -9,6 +9,7 @@
 #include "depth3d/composition_row.h"
 #include "depth3d/layer_sample.h"
 #include "depth3d/list_rows.h"
+#include "depth3d/view_marks.h"
 #include "image/file_type.h"
 #include "image/packed_colour.h"
 #include "platform/messages.h"
@@ -24,7 +25,6 @@ constexpr int kNoOutputMemory = 151;   // "Could not allocate memory for the out
 constexpr int kErrorCaption = 152;     // "ERROR!"
 constexpr int kErrorProcessing = 153;  // "Error processing file: %s!"
 constexpr int kSaving = 160;           // "Saving..."
-constexpr std::uint32_t kDepthMap = 2;
 
 // One layer of the list as the rows are composed: the list row it belongs to
 // (selected when one of its files fails), its 3D image, and its pictures, the
@@ -129,11 +129,17 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
   job.platform.ClearAbort();
 
   const bool redFirst = sink.RowRedFirst();
+  // The margins carry the mark stripes when marks are on (each column its
+  // own value, the same in every row), else they stay blank.
+  const std::vector<PackedColour> marks =
+      job.alignmentMarks ? MarkColumns(plan, job.outputWidth, job.marginLeft, job.markDutyPercent)
+                         : std::vector<PackedColour>(static_cast<std::size_t>(job.outputWidth), 0);
   auto writeRow = [&](const std::vector<PackedColour>* content) {
     for (std::int32_t x = 0; x < job.outputWidth; ++x) {
       const std::int32_t c = x - job.marginLeft;
-      PackedColour v = 0;
-      if (content && c >= 0 && c < contentWidth) v = (*content)[static_cast<std::size_t>(c)];
+      const PackedColour v = content && c >= 0 && c < contentWidth
+                                 ? (*content)[static_cast<std::size_t>(c)]
+                                 : marks[static_cast<std::size_t>(x)];
       out.SetPixel(x, 0, redFirst ? image::SwapBytes0And2(v) : v);
     }
     return sink.WriteRow() == 0;
@@ -150,7 +156,8 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
     std::fill(line.begin(), line.end(), PackedColour{0});
     for (const OpenLayer& layer : layers) {
       for (RasterImage* picture : layer.pictures) {
-        const std::int32_t row = InputRowOf(y, std::max(picture->height, 1), job.contentHeight);
+        const std::int32_t row = InputRowOf(
+            y, ExtentOf(*picture, job.commonWidth, job.commonHeight).height, job.contentHeight);
         if (picture->AdvanceToRow(row) != 0 || picture->failed ||
             (picture->maskImage && picture->maskImage->failed) ||
             (picture->depthImage && picture->depthImage->failed)) {
@@ -166,13 +173,8 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
                                          : layer.pictures.front();
         if (!picture) continue;  // an animation object without frames
         const LayerSampler sampler(*picture);
-        const ViewLayer drawn{&sampler,
-                              std::max(picture->width, 1),
-                              std::max(picture->height, 1),
-                              picture->depthMode == kDepthMap,
-                              picture->depth,
-                              picture->zeroLock != 0,
-                              layer.first};
+        const ViewLayer drawn =
+            ViewLayerOf(sampler, *picture, layer.first, job.commonWidth, job.commonHeight);
         DrawStreamedLayerRow(plan, layer.image, view, drawn, scratch, line);
       }
     }

@@ -15,7 +15,8 @@ namespace vexa::depth3d {
 
 /// Composes the job's views row by row into `sink`, whose row is
 /// `job.outputWidth` pixels wide; `job.outputHeight` rows are written, the
-/// margins blank. Progress goes to window core::kStreamProgressLayout (bar
+/// margins blank or, with `job.alignmentMarks`, striped as the view engine
+/// paints them. Progress goes to window core::kStreamProgressLayout (bar
 /// core::kTotalBar, one step per content row). 0 when every row is written;
 /// 1 after a reported failure (the content not fitting the sink's row or no
 /// memory for the composition, an input, mask, depth map or frame that

@@ -164,7 +164,11 @@ Job3DOutcome Job3D::Interlace() {
                              .bitsPerPixel = g.bitsPerPixel,
                              .marginLeft = g.marginLeft,
                              .marginTop = g.marginTop,
-                             .contentHeight = g.contentHeight};
+                             .contentHeight = g.contentHeight,
+                             .alignmentMarks = s.alignmentMarks != 0,
+                             .markDutyPercent = s.markDutyPercent,
+                             .commonWidth = g.cropToCommon ? g.commonWidth : 0,
+                             .commonHeight = g.cropToCommon ? g.commonHeight : 0};
 
   const image::RecordVariant variant =
       s.resampleOutput ? image::RecordVariant::kFinal3DResampled : image::RecordVariant::kFinal3D;

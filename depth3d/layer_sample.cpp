@@ -88,6 +88,19 @@ static int CompanionValue(const RasterImage& companion, int px, int py) {
   return companion.IndexAt(px, py);
 }
 
+// The palette index of a mask or depth map at picture column px of the
+// picture's top-down row `row`, for the row forms: a companion read by rows
+// stands on that row (it shares the layer's placement and was advanced with
+// it); one held whole lies bottom-up in memory, whatever way its layer is
+// read. A position beyond the companion reads 0.
+static int CompanionInRow(const RasterImage& companion, int px, int row) {
+  if (px < 0 || px >= companion.width || row < 0 || row >= companion.height) return 0;
+  if (companion.Streaming()) {
+    return companion.IndexInRow(companion.placementOn ? px - companion.offsetX : px);
+  }
+  return companion.IndexAt(px, companion.height - 1 - row);
+}
+
 std::uint16_t LayerSampler::FixedSampleDepth() const {
   return static_cast<std::uint16_t>(ClampDepth(layer_.depth) * 255 / 100);
 }
@@ -107,8 +120,15 @@ LayerSampler::Reading LayerSampler::ReadAt(int x, int y) const {
     px = std::clamp(px, 0, lastX);
     py = std::clamp(py, 0, lastY);
   }
-  const int cx = std::clamp(px, 0, lastX), cy = std::clamp(py, 0, lastY);
-  r.depth = l.depthImage ? DepthOfValue(CompanionValue(*l.depthImage, cx, cy)) : FixedSampleDepth();
+  // Outside the picture: the depth of the nearest column of a row inside,
+  // and the rear plane above or below it, as the row forms read it.
+  const int cx = std::clamp(px, 0, lastX);
+  const bool rowInside = py >= 0 && py < l.height;
+  if (l.depthImage) {
+    r.depth = rowInside ? DepthOfValue(CompanionValue(*l.depthImage, cx, py)) : 0;
+  } else {
+    r.depth = FixedSampleDepth();
+  }
   if (!r.inside) {
     r.colour = l.fillColour;
     return r;
@@ -122,28 +142,32 @@ LayerSampler::Reading LayerSampler::ReadAt(int x, int y) const {
 
 LayerSampler::Reading LayerSampler::ReadInRow(int x) const {
   const RasterImage& l = layer_;
-  // A picture held whole stands for its rows bottom-up, counted from the
-  // placed height while placement applies.
-  if (!l.Streaming())
-    return ReadAt(x, (l.placementOn ? l.placedHeight : l.height) - 1 - l.currentRow);
-
+  const bool placed = l.placementOn != 0;
+  // The picture's own row, counted from the top. A file read by rows already
+  // stands on it (advancing applied the row offset); a picture held whole
+  // stands for the placed row it was advanced to and is moved here by the
+  // same offset. So both read one pixel for one position, however the
+  // picture is held.
+  int row = l.Streaming() ? l.currentRow : l.currentRow + (placed ? l.rowOffset : 0);
+  const int lastX = std::max(l.width - 1, 0), lastY = std::max(l.height - 1, 0);
   Reading r;
-  const int lastX = std::max(l.width - 1, 0);
   int px = x;
-  if (l.placementOn) {
+  if (placed) {
     px += l.offsetX;
-    r.inside = px >= 0 && px < l.width && l.currentRow >= 0 && l.currentRow < l.height;
+    r.inside = px >= 0 && px < l.width && row >= 0 && row < l.height;
   } else {
+    // Without placement every position is the caller's own; still, a column
+    // worked out from a depth edited by hand never leaves the picture.
     px = std::clamp(px, 0, lastX);
+    row = std::clamp(row, 0, lastY);
   }
-  // A file read by rows has only the current row: outside the picture the
-  // depth is that of the nearest column of a row inside, and 0 (the rear
-  // plane) above or below it, where a sample is never drawn anyway.
-  const int row = std::clamp(l.currentRow, 0, std::max(l.height - 1, 0));
-  const bool rowInside = row == l.currentRow;
+  // Outside the picture the depth is that of the nearest column of a row
+  // inside, and 0 (the rear plane) above or below it: a file read by rows
+  // has no other row to look at.
+  const bool rowInside = row >= 0 && row < l.height;
   const int cx = std::clamp(px, 0, lastX);
   if (l.depthImage) {
-    r.depth = rowInside ? DepthOfValue(CompanionValue(*l.depthImage, cx, row)) : 0;
+    r.depth = rowInside ? DepthOfValue(CompanionInRow(*l.depthImage, cx, row)) : 0;
   } else {
     r.depth = FixedSampleDepth();
   }
@@ -151,12 +175,18 @@ LayerSampler::Reading LayerSampler::ReadInRow(int x) const {
     r.colour = l.fillColour;
     return r;
   }
-  // The accessors apply the placement themselves: hand them the column as
-  // the caller gave it (clamped when placement is off).
-  const int column = l.placementOn ? x : px;
-  r.colour = l.PixelInRow(column);
-  if (l.hasExtraChannel) r.alpha = l.AlphaInRow(column);
-  if (l.maskImage) r.maskValue = CompanionValue(*l.maskImage, px, row);
+  if (l.Streaming()) {
+    // The accessors apply the placement themselves: hand them the column as
+    // the caller gave it (clamped when placement is off).
+    const int column = placed ? x : px;
+    r.colour = l.PixelInRow(column);
+    if (l.hasExtraChannel) r.alpha = l.AlphaInRow(column);
+  } else {
+    std::uint8_t alpha = 0;
+    r.colour = l.PixelAndAlphaAt(px, lastY - row, alpha);  // held bottom-up
+    if (l.hasExtraChannel) r.alpha = alpha;
+  }
+  if (l.maskImage) r.maskValue = CompanionInRow(*l.maskImage, px, row);
   return r;
 }
 

@@ -35,11 +35,16 @@ void ShareLayerPlacement(RasterImage& layer);
 
 /// Samples one layer: the picture and, when the layer has them, its
 /// `maskImage` and `depthImage` (of the layer's size, as discovery ensures).
-/// SampleAt, BlendOver and DepthAt read pictures held whole and locked; the
-/// row variants also read files by rows, advanced to the current row, whose
-/// companions share the layer's placement (ShareLayerPlacement). Reads never
-/// leave the picture: with placement on, a position outside gives the fill
-/// colour; without it, positions are held to the picture's edges.
+/// SampleAt, BlendOver and DepthAt read pictures held whole and locked, at
+/// memory rows. The row variants read the row the layer was advanced to
+/// (AdvanceToRow with a placed row, counted from the top): a file read by
+/// rows, or a picture held whole (bottom-up, as the plug-ins deliver it), in
+/// any mix with its companions, which share the layer's placement
+/// (ShareLayerPlacement). A placed row r reads the picture's row r +
+/// rowOffset counted from the top, both ways of holding the picture alike.
+/// Reads never leave the picture: with placement on, a position outside
+/// gives the fill colour; without it, positions are held to the picture's
+/// edges.
 class LayerSampler {
  public:
   explicit LayerSampler(const RasterImage& layer) : layer_(layer) {}

@@ -2,13 +2,14 @@
 #include "depth3d/view_engine.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "depth3d/animation_object.h"
 #include "depth3d/composition_row.h"
 #include "depth3d/layer_sample.h"
 #include "depth3d/list_rows.h"
+#include "depth3d/view_marks.h"
 #include "image/file_type.h"
 #include "platform/messages.h"
 #include "resources/text_services.h"
@@ -19,27 +20,11 @@ namespace {
 using image::PackedColour;
 using image::RasterImage;
 
-constexpr int kNoOutputMemory = 151;   // "Could not allocate memory for the output image!"
-constexpr int kErrorCaption = 152;     // "ERROR!"
-constexpr int kErrorProcessing = 153;  // "Error processing file: %s!"
-constexpr int kSaving = 160;           // "Saving..."
-constexpr std::uint32_t kDepthMap = 2;
-
-// A picture read through a plug-in lies bottom-up, while the plan's rows
-// count from the top. Turning the picture over once per view lets the
-// sampler's rows be the top-down rows the plan's row scaling gives, exact to
-// the pixel, instead of mirroring a truncated scaling.
-void TurnOver(RasterImage& picture) {
-  const std::size_t stride = picture.rowStride();
-  std::vector<std::uint8_t> held(stride);
-  for (int top = 0, bottom = picture.height - 1; top < bottom; ++top, --bottom) {
-    std::uint8_t* a = picture.rows() + static_cast<std::size_t>(top) * stride;
-    std::uint8_t* b = picture.rows() + static_cast<std::size_t>(bottom) * stride;
-    std::memcpy(held.data(), a, stride);
-    std::memcpy(a, b, stride);
-    std::memcpy(b, held.data(), stride);
-  }
-}
+constexpr int kNoOutputMemory = 151;    // "Could not allocate memory for the output image!"
+constexpr int kErrorCaption = 152;      // "ERROR!"
+constexpr int kErrorProcessing = 153;   // "Error processing file: %s!"
+constexpr int kSaving = 160;            // "Saving..."
+constexpr int kWritingAlignment = 159;  // "Writing alignment..."
 
 void ReleasePixels(RasterImage& picture) {
   for (RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()}) {
@@ -49,9 +34,9 @@ void ReleasePixels(RasterImage& picture) {
   }
 }
 
-// Loads the picture with its mask and depth map, locked and top-down. On
-// failure the file that could not be read is named in `failedName`, and
-// nothing stays loaded.
+// Loads the picture with its mask and depth map, locked, bottom-up as the
+// plug-ins deliver them. On failure the file that could not be read is named
+// in `failedName`, and nothing stays loaded.
 bool LoadLayer(image::FormatPlugins& plugins, RasterImage& picture, std::string& failedName) {
   for (RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()}) {
     if (!p) continue;
@@ -61,10 +46,23 @@ bool LoadLayer(image::FormatPlugins& plugins, RasterImage& picture, std::string&
       return false;
     }
     p->Lock();
-    TurnOver(*p);
   }
   ShareLayerPlacement(picture);
   return true;
+}
+
+// The mark bands: every column left and right of the content and every row
+// above and below it, each column with its own stripe value.
+void PaintMarkBands(const ViewEngineJob& job, std::int32_t contentWidth, RasterImage& output) {
+  const std::vector<PackedColour> marks =
+      MarkColumns(job.plan, job.outputWidth, job.marginLeft, job.markDutyPercent);
+  for (std::int32_t y = 0; y < job.outputHeight; ++y) {
+    const bool contentRow = y >= job.marginTop && y < job.marginTop + job.contentHeight;
+    for (std::int32_t x = 0; x < job.outputWidth; ++x) {
+      if (contentRow && x >= job.marginLeft && x < job.marginLeft + contentWidth) continue;
+      output.SetPixel(x, y, marks[static_cast<std::size_t>(x)]);
+    }
+  }
 }
 
 }  // namespace
@@ -91,6 +89,11 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, RasterImage& output) {
   job.platform.ClearAbort();
 
   std::vector<PackedColour> line(static_cast<std::size_t>(contentWidth));
+  auto fail = [&]() {
+    output.Unlock();
+    output.FreeBuffers();
+    return 1;
+  };
   std::int32_t image = 0;
   bool firstOfImage = true;
   for (std::size_t i = 0; i < job.rows.size(); ++i) {
@@ -102,6 +105,11 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, RasterImage& output) {
       continue;
     }
     const bool object = IsObject(row);
+    // The views that draw one picture follow each other (a plain layer is
+    // the same picture in every view, an object's frame number only grows
+    // with the view), so each picture is read once and drawn into all of
+    // them before it is released.
+    RasterImage* loaded = nullptr;
     for (std::int32_t view = 0; view < viewCount; ++view) {
       progress->SetText(kViewText, "VIEW " + std::to_string(view));
       progress->SetPosition(kViewBar, view);
@@ -111,44 +119,47 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, RasterImage& output) {
       if (!picture) continue;
       progress->SetText(kInputText, picture->fileName);
       progress->SetPosition(kInputBar, 0);
-      std::string failedName;
-      if (!LoadLayer(job.plugins, *picture, failedName)) {
-        platform::ShowMessage(job.platform, job.owner, kErrorProcessing, kErrorCaption,
-                              platform::kErrorOk, failedName);
-        job.platform.SelectListRow(static_cast<int>(i));
-        output.Unlock();
-        output.FreeBuffers();
-        return 1;
+      if (picture != loaded) {
+        if (loaded) ReleasePixels(*loaded);
+        loaded = nullptr;
+        std::string failedName;
+        if (!LoadLayer(job.plugins, *picture, failedName)) {
+          platform::ShowMessage(job.platform, job.owner, kErrorProcessing, kErrorCaption,
+                                platform::kErrorOk, failedName);
+          job.platform.SelectListRow(static_cast<int>(i));
+          return fail();
+        }
+        loaded = picture;
       }
       const LayerSampler sampler(*picture);
-      const ViewLayer layer{&sampler,
-                            std::max(picture->width, 1),
-                            std::max(picture->height, 1),
-                            picture->depthMode == kDepthMap,
-                            picture->depth,
-                            picture->zeroLock != 0,
-                            firstOfImage};
+      const ViewLayer layer =
+          ViewLayerOf(sampler, *picture, firstOfImage, job.commonWidth, job.commonHeight);
       for (std::int32_t y = 0; y < job.contentHeight; ++y) {
         const int outY = job.marginTop + y;
         for (std::int32_t c = 0; c < contentWidth; ++c)
           line[static_cast<std::size_t>(c)] = output.PixelAt(job.marginLeft + c, outY);
-        DrawLayerRow(plan, image, view, y, job.contentHeight, layer, scratch, line);
+        // A picture held whole is read through the same row forms as one
+        // read from a file, so both engine families read one pixel alike.
+        picture->AdvanceToRow(InputRowOf(y, layer.height, job.contentHeight));
+        DrawStreamedLayerRow(plan, image, view, layer, scratch, line);
         for (std::int32_t c = 0; c < contentWidth; ++c)
           output.SetPixel(job.marginLeft + c, outY, line[static_cast<std::size_t>(c)]);
         progress->SetPosition(kInputBar, y + 1);
         job.platform.Pump();
         if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner)) {
           ReleasePixels(*picture);
-          output.Unlock();
-          output.FreeBuffers();
-          return 1;
+          return fail();
         }
       }
-      ReleasePixels(*picture);
     }
+    if (loaded) ReleasePixels(*loaded);
     firstOfImage = false;
   }
 
+  if (job.alignmentMarks) {
+    progress->SetText(kInputText, resources::LoadText(kWritingAlignment));
+    PaintMarkBands(job, contentWidth, output);
+  }
   progress->SetPosition(kViewTotalBar, static_cast<int>(job.rows.size()));
   progress->SetText(kInputText, resources::LoadText(kSaving));
   output.Unlock();

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The view engine that builds a 3D job's output in memory: the output picture
-// stays whole while the inputs come in one at a time, each opened anew for
-// every view and released after it. The plan decides every column, so this
-// engine only walks the layers, views and rows and owns the inputs' lifetimes.
+// stays whole while the inputs come in one at a time. A layer is read once
+// for all the views that draw the same picture (every view of a plain layer,
+// neighbouring views sharing a frame of an animation object) and released
+// after them. The plan decides every column, so this engine only walks the
+// layers, views and rows and owns the inputs' lifetimes.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,18 @@ struct ViewEngineJob {
   std::int32_t bitsPerPixel = 24;
   std::int32_t marginLeft = 0, marginTop = 0;
   std::int32_t contentHeight = 0;  ///< content width is the plan's column count
+
+  /// Paint the margins (every column left and right of the content, every
+  /// row above and below it) with stripes that repeat with one lenticule of
+  /// the plan (MarkColumns). The margin sizes are the ones above and the
+  /// output size; without marks the margins stay blank.
+  bool alignmentMarks = false;
+  std::int32_t markDutyPercent = 0;  ///< dark share of a stripe period; 0 reads as 50
+
+  /// The size every layer is stretched from when the job crops all inputs to
+  /// one size (the picture's top left part); 0 when it does not. A placed
+  /// picture (placementOn) is stretched from its placed size instead.
+  std::int32_t commonWidth = 0, commonHeight = 0;
 };
 
 /// Composes every view of every 3D image into `output`, layers back to

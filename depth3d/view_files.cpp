@@ -46,15 +46,10 @@ std::string ViewFileName(const std::string& baseName, std::int32_t number) {
 }
 
 ViewPlan SingleViewPlan(const ViewPlan& plan, std::int32_t image, std::int32_t view) {
-  ViewPlan one;
-  one.imageCount = plan.imageCount;
-  one.viewCount = plan.viewCount;
-  one.margin = plan.margin;
-  one.widenedLast = plan.widenedLast;
-  one.shifts = plan.shifts;
+  // Everything but the owners of the columns stays the job's own.
+  ViewPlan one = plan;
   const auto width = static_cast<std::int32_t>(plan.columns.size());
-  one.columns.resize(plan.columns.size());
-  one.columnsOf.resize(plan.columnsOf.size());
+  one.columnsOf.assign(plan.columnsOf.size(), {});
   std::vector<std::int32_t>& owned = one.columnsOf[static_cast<std::size_t>(one.Slot(image, view))];
   owned.reserve(plan.columns.size());
   for (std::int32_t c = 0; c < width; ++c) {
@@ -103,7 +98,9 @@ int WriteViewFiles(const ViewFilesJob& job, bool allInputsOpen) {
                                  .outputWidth = g.job.contentWidth,
                                  .outputHeight = g.job.contentHeight,
                                  .bitsPerPixel = g.job.bitsPerPixel,
-                                 .contentHeight = g.job.contentHeight};
+                                 .contentHeight = g.job.contentHeight,
+                                 .commonWidth = g.job.cropToCommon ? g.job.commonWidth : 0,
+                                 .commonHeight = g.job.cropToCommon ? g.job.commonHeight : 0};
       std::string written;
       int failed = 0;
       if (allInputsOpen) {

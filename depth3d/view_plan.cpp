@@ -49,6 +49,8 @@ ViewPlan ViewPlan::Build(const ViewPlanInput& input) {
   plan.imageCount = std::max(input.imageCount, 1);
   plan.viewCount = std::max(input.viewCount, 1);
   const std::int32_t boost = std::max(input.boost, 1);
+  plan.boost = boost;
+  plan.nativeGrid = std::max(input.nativeGrid, 0);
   const std::int32_t width = std::max(input.contentWidth, 0);
   const std::int32_t slots = plan.imageCount * plan.viewCount;  // P
   plan.margin = std::max({input.forward, input.rear, 0});
@@ -66,8 +68,12 @@ ViewPlan ViewPlan::Build(const ViewPlanInput& input) {
     std::int32_t slot = 0;
     std::int32_t sub = 0;
     std::int64_t base = c;
-    if (input.nativeGrid > 0) {
-      const std::int32_t grid = ScaleIndex(c, input.nativeGrid, input.scaleWidth);
+    if (plan.nativeGrid > 0) {
+      // G is counted over the content's actual width (after its reduction
+      // to whole lenticules), so the grid spans the content columns: mapped
+      // over the wider Ws, a lenticule would come out wider than the lens by
+      // Ws ÷ Wc.
+      const std::int32_t grid = ScaleIndex(c, plan.nativeGrid, width);
       slot = grid % slots;
     } else if (boost == 1) {
       slot = c % slots;
@@ -90,6 +96,13 @@ ViewPlan ViewPlan::Build(const ViewPlanInput& input) {
     plan.columnsOf[static_cast<std::size_t>(slot)].push_back(c);
   }
   return plan;
+}
+
+MarkScale ViewPlan::Marks() const {
+  const std::int32_t slots = imageCount * viewCount;
+  if (nativeGrid > 0)
+    return {slots, 1, std::int64_t{nativeGrid} - 1, static_cast<std::int64_t>(columns.size()) - 1};
+  return {slots, boost, 1, 1};
 }
 
 }  // namespace vexa::depth3d

@@ -67,8 +67,21 @@ struct ViewPlanInput {
   std::int32_t forward = 0;       ///< F: half the front-plane travel, pixels
   std::int32_t rear = 0;          ///< R: half the rear-plane travel, pixels
   /// G: view columns of the native grid when the output is resampled (its
-  /// columns then fall between lenticules); 0 for an interlaced output.
+  /// columns then fall between lenticules); 0 for an interlaced output. G
+  /// counts the grid columns of the content's actual width, so the grid is
+  /// laid over the content columns, not over Ws.
   std::int32_t nativeGrid = 0;
+};
+
+/// How the alignment-mark stripes of a 3D output follow its lenticules, for
+/// core::MarkPattern: the pattern's period base and boost, and the scaling
+/// A ÷ C that turns an output column (counted from the content's left edge)
+/// into a position of that period.
+struct MarkScale {
+  std::int32_t periodBase = 1;
+  std::int32_t boost = 1;
+  std::int64_t scaleA = 1;
+  std::int64_t scaleC = 1;
 };
 
 struct ViewPlan {
@@ -84,6 +97,8 @@ struct ViewPlan {
   };
 
   std::int32_t imageCount = 0, viewCount = 0;
+  std::int32_t boost = 1;                            ///< b (counted as 1 below one)
+  std::int32_t nativeGrid = 0;                       ///< G of a resampled output, else 0
   std::int32_t margin = 0;                           ///< m = max(F, R): widening on each side
   std::int64_t widenedLast = 0;                      ///< Ws − 1 + 2m
   std::vector<ViewShift> shifts;                     ///< per view
@@ -101,11 +116,21 @@ struct ViewPlan {
     return columns[static_cast<std::size_t>(column)].base + shift + margin;
   }
 
+  /// The mark stripes that repeat with exactly one lenticule of this plan.
+  /// An interlaced output has P × b columns under a lenticule, so the
+  /// pattern runs over the columns themselves: period base P = S × n, boost
+  /// b, A = C = 1. A resampled output has no whole number of columns under a
+  /// lenticule; its columns are mapped onto the native grid as the views are
+  /// (A = G − 1, C = Wc − 1), and the grid holds P columns per lenticule
+  /// whatever the boost, so the boost is left out.
+  MarkScale Marks() const;
+
   /// Lays the views out: b = 1 gives slot q the columns q, q + P, q + 2P …
   /// (P = S × n); b > 1 gives it b neighbouring columns from q × b in every
   /// lenticule of P × b columns, each showing the lenticule start plus jj × P;
   /// a resampled output hands column x to the slot of native grid column
-  /// (x × (G − 1)) ÷ (Ws − 1), modulo P. Counts below one count as one.
+  /// (x × (G − 1)) ÷ (Wc − 1), modulo P, Wc being the content width. Counts
+  /// below one count as one.
   static ViewPlan Build(const ViewPlanInput& input);
 };
 

@@ -300,11 +300,19 @@ PackedColour RasterImage::PixelAtPlaced(int x, int y) const {
   return PixelAt(x, y);
 }
 
+bool RasterImage::PixelsHoldAlpha() const {
+  // The alpha byte follows three colour bytes, so the block's own pixels
+  // must hold a fourth: a header that promised one the block lacks must not
+  // read its neighbour's byte. CMYK pixels are four bytes of ink and carry
+  // no alpha in this program.
+  return hasExtraChannel && !isCmyk && blockBits_ >= 32;
+}
+
 PackedColour RasterImage::PixelAndAlphaAt(int x, int y, std::uint8_t& alpha) const {
   alpha = 0;
-  if (blockBits_ > 8 && hasExtraChannel) {
+  if (PixelsHoldAlpha()) {
     const std::size_t bpp = static_cast<std::size_t>(blockBits_ / 8);
-    alpha = MemoryRow(y)[static_cast<std::size_t>(x) * bpp + (isCmyk ? 4 : 3)];
+    alpha = MemoryRow(y)[static_cast<std::size_t>(x) * bpp + 3];
   }
   return PixelAt(x, y);
 }
@@ -364,7 +372,7 @@ int RasterImage::IndexInRow(int x) const {
 }
 
 std::uint8_t RasterImage::AlphaInRow(int x) const {
-  if (blockBits_ <= 8 || !hasExtraChannel || !rows_) return 0;
+  if (!PixelsHoldAlpha() || !rows_) return 0;
   const std::uint8_t* row = rows_;
   if (rowReader_) {
     if (placementOn) {
@@ -383,7 +391,7 @@ std::uint8_t RasterImage::AlphaInRow(int x) const {
   // The alpha byte is neither byte 0 nor byte 2, so the exchange of those
   // two in rows read from a file does not move it.
   const std::size_t bpp = static_cast<std::size_t>(blockBits_ / 8);
-  return row[static_cast<std::size_t>(x) * bpp + (isCmyk ? 4 : 3)];
+  return row[static_cast<std::size_t>(x) * bpp + 3];
 }
 
 PackedColour RasterImage::PixelClampedInRow(int x) const {

@@ -86,8 +86,10 @@ class RasterImage {
   PackedColour PixelAt(int x, int y) const;
   /// With `placementOn` the offsets apply and reads outside give `fillColour`.
   PackedColour PixelAtPlaced(int x, int y) const;
-  /// The colour and the byte after the colour bytes (alpha) of deep pixels;
-  /// alpha 0 for palette pixels.
+  /// The colour and the alpha byte after the three colour bytes of an RGB
+  /// pixel with an extra channel; alpha 0 for pixels without one: palette
+  /// pixels, CMYK pixels (a CMYK picture has no alpha) and pixels of a block
+  /// too shallow to hold the byte its header promised.
   PackedColour PixelAndAlphaAt(int x, int y, std::uint8_t& alpha) const;
   PackedColour PixelClamped(int x, int y) const;
   /// The raw palette index of a 1-, 4- or 8-bit pixel.
@@ -102,7 +104,7 @@ class RasterImage {
   int IndexInRow(int x) const;
   PackedColour PixelClampedInRow(int x) const;
   /// The alpha byte of column x of the streamed row (as PixelAndAlphaAt);
-  /// 0 for palette pixels and outside the placed picture.
+  /// 0 for pixels without one and outside the placed picture.
   std::uint8_t AlphaInRow(int x) const;
   void SetPixelInRow(int x, PackedColour value);
   /// The bytes of the streamed row, for engines that copy whole pixels; null
@@ -144,7 +146,7 @@ class RasterImage {
   FileType fileType = FileType::kTiff;
   std::uint32_t isCmyk = 0;
   std::uint32_t bytesPerPixel = 0;
-  std::uint32_t hasExtraChannel = 0;  ///< an alpha byte follows the colour bytes
+  std::uint32_t hasExtraChannel = 0;  ///< an alpha byte follows the colour bytes (RGB only)
 
   std::int32_t cropLeft = 0, cropRightLimit = 0, cropTop = 0, cropBottomLimit = 0, innerWidth = 0;
 
@@ -178,6 +180,8 @@ class RasterImage {
   std::int32_t scaledBack = 0, scaledForward = 0;
 
  private:
+  /// Whether pixels of the block carry an alpha byte (always at byte 3).
+  bool PixelsHoldAlpha() const;
   PackedColour ReadPacked(const std::uint8_t* row, int x) const;
   int ReadIndex(const std::uint8_t* row, int x) const;
   void WritePacked(std::uint8_t* row, int x, PackedColour value);

@@ -35,8 +35,20 @@ struct BlockFree {
 struct FirstImage {
   GifHandle gif;
   const ColorMapObject* colours = nullptr;
-  int bitCount = 0;
+  int bitCount = 0;  ///< of the bitmap: the table's depth, or 32 with a transparent index
+  int transparentIndex = NO_TRANSPARENT_COLOR;  ///< as stored, before any clamping to the table
 };
+
+// The transparent index a graphic control extension names for the next
+// graphic, or none when its flag is off or the block is not the 4 bytes the
+// format defines (a damaged control block only loses its transparency).
+int TransparentIndexOf(const GifByteType* block) {
+  GraphicsControlBlock control{};
+  if (!block || DGifExtensionToGCB(block[0], block + 1, &control) != GIF_OK) {
+    return NO_TRANSPARENT_COLOR;
+  }
+  return control.TransparentColor;
+}
 
 bool OpenFirstImage(std::FILE* file, FirstImage& image) {
   int error = 0;
@@ -54,6 +66,10 @@ bool OpenFirstImage(std::FILE* file, FirstImage& image) {
     int code = 0;
     GifByteType* block = nullptr;
     if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+    // A control block speaks for the graphic after it: the last one before
+    // the image, unless a plain-text graphic took it.
+    if (code == GRAPHICS_EXT_FUNC_CODE) image.transparentIndex = TransparentIndexOf(block);
+    if (code == PLAINTEXT_EXT_FUNC_CODE) image.transparentIndex = NO_TRANSPARENT_COLOR;
     while (block) {
       if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
     }
@@ -66,7 +82,13 @@ bool OpenFirstImage(std::FILE* file, FirstImage& image) {
   image.colours = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
   if (!image.colours || image.colours->ColorCount <= 0 || !image.colours->Colors) return false;
   const int tableBits = image.colours->BitsPerPixel;
-  image.bitCount = tableBits <= 1 ? 1 : tableBits <= 4 ? 4 : 8;
+  // Alpha needs a byte of its own: a picture with a transparent index reads
+  // as 32 bits, whatever its table.
+  if (image.transparentIndex != NO_TRANSPARENT_COLOR) {
+    image.bitCount = 32;
+  } else {
+    image.bitCount = tableBits <= 1 ? 1 : tableBits <= 4 ? 4 : 8;
+  }
   return true;
 }
 
@@ -87,6 +109,42 @@ void StoreIndex(std::uint8_t* row, int x, int bits, unsigned index) {
       row[x] = static_cast<std::uint8_t>(index);
   }
 }
+
+// Where stored indexes land in the bitmap. Without a transparent index the
+// bitmap keeps them as palette indexes; with one every pixel becomes blue,
+// green, red and alpha, as a PNG with transparency reads: the colour of its
+// entry, alpha 0 for the transparent index and 255 for every other one.
+// An index beyond the colour table shows entry 0, as a palette bitmap does.
+class Canvas {
+ public:
+  Canvas(const FirstImage& image, std::uint8_t* block)
+      : block_(block),
+        colours_(*image.colours),
+        bits_(image.bitCount),
+        transparent_(image.transparentIndex) {}
+
+  std::uint8_t* Row(int memoryRow) const { return DibRow(block_, memoryRow); }
+
+  void Put(std::uint8_t* row, int x, unsigned stored) const {
+    const unsigned index = stored < static_cast<unsigned>(colours_.ColorCount) ? stored : 0;
+    if (bits_ != 32) {
+      StoreIndex(row, x, bits_, index);
+      return;
+    }
+    const GifColorType& c = colours_.Colors[index];
+    std::uint8_t* p = row + 4 * static_cast<std::size_t>(x);
+    p[0] = c.Blue;
+    p[1] = c.Green;
+    p[2] = c.Red;
+    p[3] = static_cast<int>(stored) == transparent_ ? 0 : 255;
+  }
+
+ private:
+  std::uint8_t* block_;
+  const ColorMapObject& colours_;
+  int bits_;
+  int transparent_;
+};
 
 // The frame's rows in the order they are stored: interlaced frames hold every
 // 8th row from 0, every 8th from 4, every 4th from 2, then every 2nd from 1.
@@ -124,7 +182,7 @@ std::uint8_t* DecodeGif(std::FILE* file) {
   GifFileType* gif = image.gif.get();
   const int bits = image.bitCount;
   const int colourCount = image.colours->ColorCount;
-  std::vector<std::uint32_t> palette(std::size_t{1} << bits, 0);
+  std::vector<std::uint32_t> palette(bits <= 8 ? std::size_t{1} << bits : 0, 0);
   for (int i = 0; i < colourCount && static_cast<std::size_t>(i) < palette.size(); ++i) {
     const GifColorType& c = image.colours->Colors[i];
     palette[static_cast<std::size_t>(i)] =
@@ -138,14 +196,18 @@ std::uint8_t* DecodeGif(std::FILE* file) {
   std::unique_ptr<std::uint8_t, BlockFree> block(
       AllocatePackedDib(screenWidth, screenHeight, bits, palette));
   if (!block) return nullptr;
+  const Canvas canvas(image, block.get());
 
-  // Index 0 is where the block starts; fill only when the background differs.
+  // Index 0 is where a palette block starts; fill only when the background
+  // differs. Pixels with alpha start with none, so they are always filled.
   const unsigned background =
       gif->SBackGroundColor < colourCount ? static_cast<unsigned>(gif->SBackGroundColor) : 0;
-  if (background != 0) {
+  if (background != 0 || bits == 32) {
     for (int y = 0; y < screenHeight; ++y) {
-      std::uint8_t* row = DibRow(block.get(), y);
-      for (int x = 0; x < screenWidth; ++x) StoreIndex(row, x, bits, background);
+      std::uint8_t* row = canvas.Row(y);
+      for (int x = 0; x < screenWidth; ++x) {
+        canvas.Put(row, x, static_cast<unsigned>(gif->SBackGroundColor));
+      }
     }
   }
 
@@ -161,11 +223,10 @@ std::uint8_t* DecodeGif(std::FILE* file) {
     if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return nullptr;
     const int y = frame.Top + order[i];
     if (y >= screenHeight) continue;
-    std::uint8_t* row = DibRow(block.get(), screenHeight - 1 - y);
+    std::uint8_t* row = canvas.Row(screenHeight - 1 - y);
     const int visible = std::min(frame.Width, screenWidth - std::min(frame.Left, screenWidth));
     for (int x = 0; x < visible; ++x) {
-      const unsigned index = line[static_cast<std::size_t>(x)] < colourCount ? line[x] : 0;
-      StoreIndex(row, frame.Left + x, bits, index);
+      canvas.Put(row, frame.Left + x, line[static_cast<std::size_t>(x)]);
     }
   }
   return block.release();

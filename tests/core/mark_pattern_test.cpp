@@ -28,5 +28,17 @@ TEST(MarkPattern, ScaledVariantRaisesNegativePositions) {
   EXPECT_EQ(p.Scaled(5 + 6, 5, 1, 2), MarkPattern::kLight);  // t = 3
 }
 
+// Two pattern positions per three columns (a resampled output's columns on
+// its native grid): the stripes repeat every six columns on both sides of
+// the content's edge at column 6. Rounding toward zero would give the
+// columns just left of the edge the position 0 of the first content column,
+// and the light run there four columns instead of three.
+TEST(MarkPattern, ScaledStripesKeepTheirPeriodAcrossTheLeftEdge) {
+  const MarkPattern p(4, 1, 50, 0);  // P = 4, dark at 1 and 2
+  std::string stripes;
+  for (int x = 0; x < 18; ++x) stripes += p.Scaled(x, 6, 2, 3) == MarkPattern::kDark ? '#' : '.';
+  EXPECT_EQ(stripes, "..###...###...###.");
+}
+
 }  // namespace
 }  // namespace vexa::core

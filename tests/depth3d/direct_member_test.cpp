@@ -15,6 +15,7 @@
 #include "image/output_tiff.h"
 #include "platform/messages.h"
 #include "platform/scripted/scripted_platform.h"
+#include "tests/depth3d/engine_scenes.h"
 #include "tests/depth3d/layer_files.h"
 
 namespace vexa::depth3d {
@@ -23,35 +24,7 @@ namespace {
 using image::PackedColour;
 using image::RasterImage;
 using testing::TempFolder;
-
-constexpr PackedColour kKey = 0x00FF00;
-
-// Keeps every row written, byte for byte; can refuse the row `failAt`.
-class CapturingSink : public core::RowSink {
- public:
-  CapturingSink(platform::Platform& platform, int width, bool redFirst = false)
-      : platform_(platform), redFirst_(redFirst) {
-    row_.Create(width, 1, 24);
-    row_.Lock();
-  }
-  RasterImage& Row() override { return row_; }
-  bool RowRedFirst() const override { return redFirst_; }
-  int WriteRow() override {
-    if (static_cast<int>(rows.size()) == failAt) {
-      platform::ShowMessage(platform_, {}, 154, 152, platform::kErrorOk, "sink");
-      return 1;
-    }
-    rows.emplace_back(row_.rows(), row_.rows() + 3 * static_cast<std::size_t>(row_.width));
-    return 0;
-  }
-  std::vector<std::vector<std::uint8_t>> rows;
-  int failAt = -1;
-
- private:
-  platform::Platform& platform_;
-  RasterImage row_;
-  bool redFirst_;
-};
+using namespace scenes;  // NOLINT: the scenes' layers are this file's vocabulary
 
 // Writes the picture through a real output TIFF, as the product's file sink
 // does.
@@ -65,92 +38,17 @@ class TiffSink : public core::RowSink {
   image::OutputTiff& tiff_;
 };
 
-// One small job: its list rows, the plan, the content height and margins.
+// One small job: its list rows, the plan, the content height and margins,
+// and whatever else the job asks for (marks, CMYK, a common size, margins
+// of their own).
 struct Scene {
   std::string name;
   ViewPlanInput plan;
   int contentHeight = 2;
   int margin = 0;
   std::function<std::vector<RasterImage>(TempFolder&)> rows;
+  std::function<void(ViewEngineJob&)> adjust = {};
 };
-
-RasterImage Layer(TempFolder& folder, const std::string& name, int width, int height,
-                  const testing::PixelFunction& pixel, int depth, int mode = 0) {
-  testing::WriteRgbTiff(folder.File(name), width, height, pixel);
-  RasterImage row;
-  row.fileName = folder.File(name);
-  row.depthMode = 1;
-  row.depth = depth;
-  row.transparencyMode = static_cast<std::uint32_t>(mode);
-  row.keyColour = kKey;
-  return row;
-}
-
-PackedColour Gradient(int x, int y, PackedColour base) {
-  return base | static_cast<PackedColour>((7 * x) & 0xFF) | static_cast<PackedColour>(y * 9) << 8;
-}
-
-RasterImage Separator() {
-  RasterImage row;
-  row.fileName = "*** New 3D Image ***";
-  return row;
-}
-
-// A depth-mapped layer whose holes are the key colour: a ramp of depths
-// from rear to front across the picture.
-RasterImage MappedLayer(TempFolder& folder, const std::string& name, int width, int height) {
-  RasterImage row = Layer(
-      folder, name + ".tif", width, height,
-      [](int x, int y) { return (x + y) % 5 == 0 ? kKey : Gradient(x, y, 0x500000); }, 0, 3);
-  row.depthMode = 2;
-  testing::WriteGreyTiff(folder.File(name + "-depth.tif"), width, height,
-                         [width](int x, int y) { return (255 * x) / (width - 1) ^ (y * 16); });
-  row.depthImage = std::make_unique<RasterImage>();
-  row.depthImage->fileName = folder.File(name + "-depth.tif");
-  return row;
-}
-
-// A layer with a mask file: on/off, inverted, or graded.
-RasterImage MaskedLayer(TempFolder& folder, const std::string& name, int width, int height,
-                        bool graded, bool inverted, int depth) {
-  RasterImage row = Layer(
-      folder, name + ".tif", width, height, [](int x, int y) { return Gradient(x, y, 0x220000); },
-      depth, 1);
-  testing::WriteGreyTiff(folder.File(name + "-mask.tif"), width, height, [graded](int x, int y) {
-    return graded ? (40 * x + 30 * y) % 256 : (x / 2 + y) % 2;
-  });
-  row.maskImage = std::make_unique<RasterImage>();
-  row.maskImage->fileName = folder.File(name + "-mask.tif");
-  row.variableTransparency = graded;
-  row.invertTransparency = inverted;
-  return row;
-}
-
-RasterImage AlphaLayer(TempFolder& folder, const std::string& name, int width, int height,
-                       int depth) {
-  testing::WriteRgbaTiff(folder.File(name), width, height,
-                         [](int x, int y) { return (x * 50 + y * 20) % 256; });
-  RasterImage row;
-  row.fileName = folder.File(name);
-  row.depthMode = 1;
-  row.depth = depth;
-  row.transparencyMode = 2;
-  row.variableTransparency = 1;
-  return row;
-}
-
-RasterImage Object(TempFolder& folder, const std::string& name, int frames, int width, int height) {
-  RasterImage object;
-  object.fileName = "/// 3D Animation Object";
-  for (int f = 0; f < frames; ++f) {
-    const auto base = static_cast<PackedColour>((0x10 + f) << 16);
-    object.children.push_back(Layer(
-        folder, name + std::to_string(f) + ".tif", width, height,
-        [base, f](int x, int y) { return (x + f) % 4 == 0 ? kKey : Gradient(x, y, base); },
-        300 + 100 * f, 3));
-  }
-  return object;
-}
 
 class DirectMemberTest : public ::testing::Test {
  protected:
@@ -178,8 +76,10 @@ class DirectMemberTest : public ::testing::Test {
 // The row-by-row member and the in-memory view engine share the arithmetic
 // and must agree byte for byte, whatever the scene: layers taller and
 // shorter than the content (rows repeated and skipped), every transparency
-// mode, depth maps, several 3D images, boost and inverted focus, animation
-// objects with fewer and more frames than views, a picture read whole.
+// mode (masks of every depth, alpha, key colours, graded, inverted), depth
+// maps, several 3D images, boost and inverted focus, resampled outputs,
+// marks, RGB and CMYK, placed pictures and a common size, animation objects
+// with fewer and more frames than views, pictures read whole and by rows.
 TEST_F(DirectMemberTest, RowsEqualTheInMemoryViewEngineByteForByte) {
   const std::vector<Scene> scenes = {
       {"one image, b = 1, fixed layers, every transparency mode",
@@ -308,6 +208,248 @@ TEST_F(DirectMemberTest, RowsEqualTheInMemoryViewEngineByteForByte) {
          rows.push_back(MaskedLayer(f, "over", 11, 3, true, false, 700));
          return rows;
        }},
+      {"masks of 1, 4 and 8 bits, on/off and graded, plain and inverted; alpha on/off inverted; "
+       "key colours",
+       {.viewCount = 3, .contentWidth = 12, .scaleWidth = 12, .forward = 2, .rear = 1},
+       3,
+       0,
+       [](TempFolder& f) {
+         std::vector<RasterImage> rows;
+         rows.push_back(Layer(
+             f, "back.tif", 15, 3, [](int x, int y) { return Gradient(x, y, 0x080000); }, 0));
+         rows.push_back(MaskedLayerBits(f, "one", 15, 3, 1, false, false, 200));
+         rows.push_back(MaskedLayerBits(f, "four", 14, 4, 4, true, false, 400));
+         rows.push_back(MaskedLayerBits(f, "four-inverted", 15, 3, 4, false, true, 500));
+         rows.push_back(MaskedLayerBits(f, "one-graded", 13, 3, 1, true, true, 600));
+         rows.push_back(MaskedLayerBits(f, "eight", 15, 2, 8, true, true, 700));
+         // On/off alpha, inverted: only the pixels whose alpha is not 255 show.
+         RasterImage alpha = AlphaLayer(f, "alpha.tif", 15, 3, 750);
+         testing::WriteRgbaTiff(f.File("alpha.tif"), 15, 3,
+                                [](int x, int y) { return (x + y) % 3 ? 255 : 40; });
+         alpha.variableTransparency = 0;
+         alpha.invertTransparency = 1;
+         rows.push_back(std::move(alpha));
+         // Pixels a few steps off the key colour are holes only with the
+         // variation on.
+         for (const int variation : {0, 1}) {
+           RasterImage key = Layer(
+               f, "key" + std::to_string(variation) + ".tif", 15, 3,
+               [](int x, int y) {
+                 return x % 5 == 1 ? kKey + 3 : x % 5 == 2 ? Gradient(x, y, 0x330000) : kKey;
+               },
+               800 + 100 * variation, 3);
+           key.colourVariation = static_cast<std::uint32_t>(variation);
+           rows.push_back(std::move(key));
+         }
+         return rows;
+       }},
+      {"CMYK layers: key colour, mask and depth map, b = 2, marks",
+       {.viewCount = 2, .boost = 2, .contentWidth = 12, .scaleWidth = 13, .forward = 1, .rear = 2},
+       3,
+       1,
+       [](TempFolder& f) {
+         std::vector<RasterImage> rows;
+         rows.push_back(CmykLayer(
+             f, "back.tif", 16, 3,
+             [](int x, int y) { return static_cast<PackedColour>(0x10203040u + x + 256 * y); }, 0));
+         rows.push_back(CmykLayer(
+             f, "key.tif", 16, 3,
+             [](int x, int y) { return x % 4 == 1 ? kKey : 0x80000000u | Gradient(x, y, 0); }, 900,
+             3));
+         RasterImage masked = CmykLayer(
+             f, "masked.tif", 16, 3,
+             [](int x, int y) { return static_cast<PackedColour>(0x01010101u * (x + 3 * y)); }, 500,
+             1);
+         testing::WriteGreyTiff(f.File("masked-mask.tif"), 16, 3,
+                                [](int x, int y) { return (60 * x + 90 * y) % 256; });
+         masked.maskImage = std::make_unique<RasterImage>();
+         masked.maskImage->fileName = f.File("masked-mask.tif");
+         masked.variableTransparency = 1;
+         rows.push_back(std::move(masked));
+         RasterImage mapped = CmykLayer(
+             f, "mapped.tif", 16, 3,
+             [](int x, int y) {
+               return x == 5 ? kKey : static_cast<PackedColour>(0x44u << 24 | x << 8 | y);
+             },
+             0, 3);
+         mapped.depthMode = 2;
+         testing::WriteGreyTiff(f.File("mapped-depth.tif"), 16, 3,
+                                [](int x, int y) { return 17 * x + 40 * y; });
+         mapped.depthImage = std::make_unique<RasterImage>();
+         mapped.depthImage->fileName = f.File("mapped-depth.tif");
+         rows.push_back(std::move(mapped));
+         return rows;
+       },
+       [](ViewEngineJob& job) {
+         job.bitsPerPixel = 32;
+         job.alignmentMarks = true;
+       }},
+      {"resampled, one image: the native grid hands the columns to the views, marks",
+       {.viewCount = 3,
+        .contentWidth = 14,
+        .scaleWidth = 17,
+        .forward = 2,
+        .rear = 1,
+        .nativeGrid = 9},
+       3,
+       2,
+       [](TempFolder& f) {
+         std::vector<RasterImage> rows;
+         rows.push_back(Layer(
+             f, "back.tif", 21, 3, [](int x, int y) { return Gradient(x, y, 0x0C0000); }, 0));
+         rows.push_back(MappedLayer(f, "mapped", 21, 4));
+         rows.push_back(AlphaLayer(f, "alpha.tif", 18, 3, 900));
+         return rows;
+       },
+       [](ViewEngineJob& job) {
+         job.alignmentMarks = true;
+         job.markDutyPercent = 40;
+       }},
+      {"resampled with b = 2, two 3D images, an animation object, marks",
+       {.imageCount = 2,
+        .viewCount = 2,
+        .boost = 2,
+        .contentWidth = 20,
+        .scaleWidth = 23,
+        .forward = 2,
+        .rear = 2,
+        .nativeGrid = 11},
+       2,
+       1,
+       [](TempFolder& f) {
+         std::vector<RasterImage> rows;
+         rows.push_back(Layer(
+             f, "a.tif", 27, 2, [](int x, int y) { return Gradient(x, y, 0x0D0000); }, 0));
+         rows.push_back(MaskedLayer(f, "a-masked", 27, 2, false, false, 700));
+         rows.push_back(Separator());
+         rows.push_back(Layer(
+             f, "b.tif", 25, 3, [](int x, int y) { return Gradient(x, y, 0x0E0000); }, 1000));
+         rows.push_back(MappedLayer(f, "b-mapped", 27, 2));
+         rows.push_back(Object(f, "b-object", 3, 26, 2));
+         return rows;
+       },
+       [](ViewEngineJob& job) { job.alignmentMarks = true; }},
+      {"marks in margins of their own around b = 1",
+       {.viewCount = 3, .contentWidth = 9, .scaleWidth = 10, .forward = 1, .rear = 1},
+       2,
+       0,
+       [](TempFolder& f) {
+         std::vector<RasterImage> rows;
+         rows.push_back(MappedLayer(f, "mapped", 12, 2));
+         return rows;
+       },
+       [](ViewEngineJob& job) {
+         job.marginLeft = 4;
+         job.marginTop = 2;
+         job.outputWidth = 9 + 4 + 3;
+         job.outputHeight = 2 + 2 + 1;
+         job.alignmentMarks = true;
+       }},
+      {"marks in margins of their own around b = 3 with inverted focus, two 3D images",
+       {.imageCount = 2,
+        .viewCount = 2,
+        .boost = 3,
+        .invertOpticalFocus = true,
+        .contentWidth = 24,
+        .scaleWidth = 24,
+        .forward = 2,
+        .rear = 1},
+       2,
+       0,
+       [](TempFolder& f) {
+         std::vector<RasterImage> rows;
+         rows.push_back(Layer(
+             f, "a.tif", 28, 2, [](int x, int y) { return Gradient(x, y, 0x0F0000); }, 300));
+         rows.push_back(Separator());
+         rows.push_back(MappedLayer(f, "b", 30, 2));
+         return rows;
+       },
+       [](ViewEngineJob& job) {
+         job.marginLeft = 5;
+         job.marginTop = 1;
+         job.outputWidth = 24 + 5 + 2;
+         job.outputHeight = 2 + 1 + 3;
+         job.alignmentMarks = true;
+         job.markDutyPercent = 10;
+       }},
+      {"placed pictures, read by rows and held whole, companions in either form",
+       {.viewCount = 3, .contentWidth = 12, .scaleWidth = 12, .forward = 2, .rear = 1},
+       8,
+       1,
+       [](TempFolder& f) {
+         std::vector<RasterImage> rows;
+         // Fitted, centred with an odd spare: rows above and below read the
+         // fill, drawn opaque as the first layer.
+         RasterImage back = Layer(
+             f, "back.tif", 12, 5,
+             [](int x, int y) { return x == 2 ? kKey : Gradient(x, y, 0x120000); }, 0, 3);
+         Place(back, 12, 8, 0, -1, -1, 0x445566);
+         rows.push_back(std::move(back));
+         // A picture held whole with a mask read by rows, cropped in the middle.
+         testing::WriteRgbBmp(f.File("held.bmp"), 14, 6,
+                              [](int x, int y) { return Gradient(x, y, 0x130000); });
+         RasterImage held;
+         held.fileName = f.File("held.bmp");
+         held.depthMode = 1;
+         held.depth = 600;
+         held.transparencyMode = 1;
+         testing::WriteGreyTiff(f.File("held-mask.tif"), 14, 6,
+                                [](int x, int y) { return (x + 2 * y) % 3 == 0; });
+         held.maskImage = std::make_unique<RasterImage>();
+         held.maskImage->fileName = f.File("held-mask.tif");
+         Place(held, 10, 6, 2, 0, 0, 0x010101);
+         rows.push_back(std::move(held));
+         // A picture read by rows with a depth map held whole, cropped to
+         // six of nine rows (an odd spare of three).
+         RasterImage mapped = Layer(
+             f, "mapped.tif", 12, 9,
+             [](int x, int y) { return (x + y) % 4 == 0 ? kKey : Gradient(x, y, 0x140000); }, 0, 3);
+         mapped.depthMode = 2;
+         std::vector<std::uint32_t> grey(256);
+         for (std::uint32_t i = 0; i < 256; ++i) grey[i] = i | i << 8 | i << 16;
+         testing::WritePaletteBmp(f.File("mapped-depth.bmp"), 12, 9, grey,
+                                  [](int x, int y) { return 20 * x + 7 * y; });
+         mapped.depthImage = std::make_unique<RasterImage>();
+         mapped.depthImage->fileName = f.File("mapped-depth.bmp");
+         Place(mapped, 12, 6, 0, 1, 1, 0x020202);
+         rows.push_back(std::move(mapped));
+         // Frames fitted to a wider shape, and an alpha layer moved down.
+         RasterImage object = Object(f, "frame", 2, 10, 8);
+         for (RasterImage& frame : object.children) Place(frame, 12, 8, -1, 0, 0, 0x030303);
+         rows.push_back(std::move(object));
+         RasterImage alpha = AlphaLayer(f, "alpha.tif", 12, 6, 950);
+         Place(alpha, 12, 8, 0, -2, 0, 0x040404);
+         rows.push_back(std::move(alpha));
+         return rows;
+       }},
+      {"inputs cropped to a common size",
+       {.viewCount = 2, .contentWidth = 8, .scaleWidth = 8, .forward = 1, .rear = 1},
+       3,
+       0,
+       [](TempFolder& f) {
+         std::vector<RasterImage> rows;
+         rows.push_back(Layer(
+             f, "back.tif", 10, 5, [](int x, int y) { return Gradient(x, y, 0x150000); }, 0));
+         rows.push_back(MaskedLayer(f, "masked", 12, 4, false, false, 500));
+         rows.push_back(MappedLayer(f, "mapped", 9, 6));
+         return rows;
+       },
+       [](ViewEngineJob& job) {
+         job.commonWidth = 9;
+         job.commonHeight = 4;
+       }},
+      {"a single view",
+       {.viewCount = 1, .contentWidth = 5, .scaleWidth = 5, .forward = 2, .rear = 2},
+       2,
+       0,
+       [](TempFolder& f) {
+         std::vector<RasterImage> rows;
+         rows.push_back(Layer(
+             f, "back.tif", 9, 2, [](int x, int y) { return Gradient(x, y, 0x160000); }, 0));
+         rows.push_back(AlphaLayer(f, "alpha.tif", 9, 2, 1000));
+         rows.push_back(MappedLayer(f, "mapped", 9, 2));
+         return rows;
+       }},
   };
 
   for (const Scene& scene : scenes) {
@@ -315,33 +457,10 @@ TEST_F(DirectMemberTest, RowsEqualTheInMemoryViewEngineByteForByte) {
     TempFolder folder;
     std::vector<RasterImage> rows = scene.rows(folder);
     const ViewPlan plan = ViewPlan::Build(scene.plan);
-    const ViewEngineJob job = Job(rows, plan, scene.contentHeight, scene.margin);
-
-    RasterImage expected;
-    ASSERT_EQ(InterlaceViewsInMemory(job, expected), 0);
-    // Both byte orders a sink may ask for give the same picture.
-    for (const bool redFirst : {false, true}) {
-      SCOPED_TRACE(redFirst ? "red first" : "blue first");
-      CapturingSink sink(platform_, job.outputWidth, redFirst);
-      ASSERT_EQ(InterlaceViewsStreaming(job, sink), 0);
-      EXPECT_TRUE(platform_.messages().empty());
-      ASSERT_EQ(static_cast<int>(sink.rows.size()), job.outputHeight);
-      expected.Lock();
-      for (int y = 0; y < job.outputHeight; ++y) {
-        std::vector<std::uint8_t> want(expected.rows() + y * expected.rowStride(),
-                                       expected.rows() + y * expected.rowStride() +
-                                           3 * static_cast<std::size_t>(job.outputWidth));
-        if (redFirst)
-          for (std::size_t b = 0; b + 2 < want.size(); b += 3) std::swap(want[b], want[b + 2]);
-        EXPECT_EQ(sink.rows[static_cast<std::size_t>(y)], want) << "row " << y;
-      }
-      expected.Unlock();
-      for (const RasterImage& row : rows) {
-        EXPECT_FALSE(row.block());
-        EXPECT_FALSE(row.Streaming());
-        for (const RasterImage& frame : row.children) EXPECT_FALSE(frame.Streaming());
-      }
-    }
+    ViewEngineJob job = Job(rows, plan, scene.contentHeight, scene.margin);
+    if (scene.adjust) scene.adjust(job);
+    RunBothFamilies(job, platform_);
+    EXPECT_TRUE(platform_.messages().empty());
   }
 }
 

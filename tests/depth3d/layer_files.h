@@ -5,6 +5,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/fixture_images.h"
+#include "tests/support/gif_bytes.h"
 
 namespace vexa::testing {
 
@@ -59,11 +61,50 @@ inline void WriteGreyTiff(const std::string& path, int width, int height,
   TIFFClose(tif);
 }
 
+/// A grey TIFF of 1, 4 or 8 bits per pixel (a mask), `value` held to what
+/// the depth can store.
+inline void WriteGreyTiffBits(const std::string& path, int width, int height, int bits,
+                              const std::function<int(int x, int y)>& value) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  const int top = (1 << bits) - 1;
+  std::vector<std::uint8_t> row((static_cast<std::size_t>(width) * bits + 7) / 8);
+  for (int y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < width; ++x) {
+      const int v = std::clamp(value(x, y), 0, top);
+      const std::size_t bit = static_cast<std::size_t>(x) * bits;
+      row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - bits - static_cast<int>(bit % 8)));
+    }
+    TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(tif);
+}
+
 /// An 8-bit grey picture (a mask or a depth map).
 inline void WriteGreyBmp(const std::string& path, int width, int height) {
   std::vector<std::uint32_t> grey(256);
   for (std::uint32_t i = 0; i < 256; ++i) grey[i] = i | i << 8 | i << 16;
   WritePaletteBmp(path, width, height, grey, [](int x, int) { return x % 256; });
+}
+
+/// A GIF whose pixels store `index(x, y)` into `colours` (0x00RRGGBB); with
+/// `transparent` >= 0 a graphic control block names that index transparent.
+inline void WriteGif(const std::string& path, int width, int height,
+                     const std::vector<std::uint32_t>& colours,
+                     const std::function<int(int x, int y)>& index, int transparent) {
+  std::vector<std::uint8_t> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint8_t>(index(x, y)));
+  }
+  WriteBytes(path, SimpleGif(width, height, colours, pixels,
+                             transparent >= 0 ? GifControlBlock(transparent)
+                                              : std::vector<std::uint8_t>{}));
 }
 
 inline void WriteRgb(const std::string& path, int width, int height) {

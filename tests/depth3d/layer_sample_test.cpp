@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "depth3d/layer_companions.h"
 #include "depth3d/layer_sample.h"
 #include "image/format_plugins.h"
 #include "platform/scripted/scripted_platform.h"
@@ -200,7 +201,8 @@ TEST(LayerSample, PlacementOffsetsMoveTheLayerAndItsCompanions) {
   EXPECT_FALSE(sampler.SampleAt(1, 0, false).visible);  // picture (2, 1): masked
 
   // Outside: the fill colour, fully transparent, at the depth of the nearest
-  // position of the picture.
+  // column of the picture, or of the rear plane above or below it (a file
+  // read by rows has no nearer row to offer).
   for (auto [x, y] : {std::pair{2, 0}, std::pair{-2, 0}, std::pair{0, 1}, std::pair{0, -5}}) {
     SampleResult s = sampler.SampleAt(x, y, false);
     EXPECT_FALSE(s.visible) << x << "," << y;
@@ -209,6 +211,7 @@ TEST(LayerSample, PlacementOffsetsMoveTheLayerAndItsCompanions) {
   }
   EXPECT_EQ(sampler.SampleAt(2, 0, false).sample.depth, 1020);   // clamped to (2, 1)
   EXPECT_EQ(sampler.SampleAt(-2, 0, false).sample.depth, 1000);  // clamped to (0, 1)
+  EXPECT_EQ(sampler.SampleAt(1, 1, false).sample.depth, 0);      // below the picture
 }
 
 // Without placement the engines' positions are used as they are; one
@@ -320,7 +323,10 @@ TEST(LayerSample, StreamedRowAgreesWithTheWholePicture) {
   for (int placed = 0; placed < 2; ++placed) {
     layer->placementOn = placed;
     layer->offsetX = placed ? -1 : 0;
+    // One row down: offsetY counts memory rows from the bottom, rowOffset
+    // rows from the top, and the crop step sets them to agree.
     layer->offsetY = placed ? 1 : 0;
+    layer->rowOffset = placed ? -1 : 0;
     ShareLayerPlacement(*layer);
     for (std::uint32_t mode : {1u, 2u}) {
       for (int graded = 0; graded < 2; ++graded) {
@@ -397,6 +403,57 @@ TEST(LayerSample, AlphaOfARowReadFromAFileWithPlacement) {
   // The depth map, read by rows alongside: value 100 y + x, times 10; the
   // column outside takes the nearest one, the row above the picture the rear.
   EXPECT_EQ(depth, (std::vector<std::vector<int>>{{0, 0, 0}, {10, 20, 20}, {1010, 1020, 1020}}));
+}
+
+// A GIF layer whose file names a transparent index has an alpha channel: the
+// layer settles on alpha transparency and hides exactly the pixels of that
+// index, with their colours unchanged, whether it is sampled whole or by rows.
+TEST(LayerSample, GifTransparentIndexIsHiddenInAlphaMode) {
+  testing::TempFolder folder;
+  const int w = 5, h = 3, transparent = 2;
+  const std::vector<std::uint32_t> colours = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
+  const auto index = [](int x, int y) { return (x + 2 * y) % 4; };
+  testing::WriteGif(folder.File("layer.gif"), w, h, colours, index, transparent);
+  platform::ScriptedPlatform platform;
+  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
+  RasterImage layer;
+  layer.fileName = folder.File("layer.gif");
+  ASSERT_EQ(layer.ReadHeader(plugins), 0);
+  FindLayerCompanions(platform, {}, plugins, layer);
+  EXPECT_TRUE(platform.messages().empty());
+  EXPECT_EQ(layer.transparencyMode, 2u);
+  ASSERT_EQ(layer.OpenStream(plugins), 0);
+  ASSERT_EQ(layer.hasExtraChannel, 1u);
+
+  const PackedColour under = 0x00ABCDEF;
+  for (int graded = 0; graded < 2; ++graded) {
+    layer.variableTransparency = graded;
+    LayerSampler sampler(layer);
+    for (int r = 0; r < h; ++r) {
+      ASSERT_EQ(layer.AdvanceToRow(r), 0);
+      for (int x = 0; x < w; ++x) {
+        SCOPED_TRACE(::testing::Message() << "graded " << graded << " at " << x << "," << r);
+        const bool hidden = index(x, r) == transparent;
+        const std::uint32_t rgb = colours[static_cast<std::size_t>(index(x, r))];
+        const PackedColour colour =
+            PackRgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                    static_cast<std::uint8_t>(rgb));
+        for (const SampleResult& s :
+             {sampler.SampleAt(x, h - 1 - r, false), sampler.SampleInRow(x, false)}) {
+          EXPECT_EQ(s.sample.colour, colour);
+          if (graded) {
+            EXPECT_TRUE(s.visible);
+            EXPECT_EQ(s.sample.transparency, hidden ? 255 : 0);
+          } else {
+            EXPECT_EQ(s.visible, !hidden);
+          }
+        }
+        const PackedColour drawn = hidden ? under : colour;
+        EXPECT_EQ(sampler.BlendOver(x, h - 1 - r, under), drawn);
+        EXPECT_EQ(sampler.BlendOverInRow(x, under), drawn);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -224,6 +225,48 @@ TEST_F(ViewEngineTest, BoostSpreadsEachViewUnderTheLenticuleAndInvertedFocusMirr
     EXPECT_EQ(output.PixelAt(c, 0), c == 3 ? kKey : PackedColour((c % 2 ? 0x20 : 0x10) + c))
         << "column " << c;
   output.Unlock();
+}
+
+// A plain layer is the same picture in every view, and neighbouring views
+// share an animation object's frame: each picture is read once for them
+// all. Every file is removed right after the first row drawn from it, so a
+// second reading would fail the job. Five views of an object with three
+// frames draw frames 0, 0, 1, 2, 2.
+TEST_F(ViewEngineTest, EachPictureIsReadOnceForAllTheViewsThatDrawIt) {
+  const ViewPlan plan = ViewPlan::Build({.viewCount = 5, .contentWidth = 5, .scaleWidth = 5});
+  std::vector<RasterImage> rows;
+  rows.push_back(Layer(
+      "back.tif", 5, 2, [](int x, int) { return PackedColour(0x100000 | x); }, 0));
+  RasterImage object;
+  object.fileName = "/// 3D Animation Object";
+  for (int f = 0; f < 3; ++f) {
+    object.children.push_back(Layer(
+        "frame" + std::to_string(f) + ".tif", 5, 2,
+        [f](int x, int) { return PackedColour((0x20 + f) << 16 | x); }, 500));
+  }
+  rows.push_back(std::move(object));
+  // Two rows per view: the back layer's views pump 1 .. 10, the object's
+  // views 11 .. 20 (frame 0 from 11, frame 1 from 15, frame 2 from 17).
+  platform_.OnPump([this](int pump) {
+    const char* drawn = pump == 1    ? "back.tif"
+                        : pump == 11 ? "frame0.tif"
+                        : pump == 15 ? "frame1.tif"
+                        : pump == 17 ? "frame2.tif"
+                                     : nullptr;
+    if (drawn) std::remove(folder_.File(drawn).c_str());
+  });
+  RasterImage output;
+  ASSERT_EQ(Run(rows, plan, 2, output), 0);
+  EXPECT_TRUE(platform_.messages().empty());
+  output.Lock();
+  const int frameOfView[5] = {0, 0, 1, 2, 2};
+  for (int c = 0; c < 5; ++c)
+    EXPECT_EQ(output.PixelAt(c, 1), PackedColour((0x20 + frameOfView[c]) << 16 | c)) << c;
+  output.Unlock();
+  for (const RasterImage& row : rows) {
+    EXPECT_FALSE(row.block());
+    for (const RasterImage& frame : row.children) EXPECT_FALSE(frame.block());
+  }
 }
 
 TEST_F(ViewEngineTest, AnUnreadableInputOrDepthMapStopsTheJobWithItsRowSelected) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "depth3d/view_plan.h"
 
@@ -159,6 +160,45 @@ TEST(ViewPlan, ResampledOutputFollowsTheNativeGrid) {
   }
   EXPECT_EQ(views, (std::vector<int>{0, 0, 1, 2, 2, 0, 1, 1, 2, 0}));
   EXPECT_EQ(plan.columns[7].base, 7);
+}
+
+// A resampled width that was no whole number of lenticules: Ws = 21 before
+// the reduction, Wc = 18 after it, and G = 9 grid columns (three lenticules
+// of P = 3) counted over the actual width. The grid spans the 18 content
+// columns, g = c × 8 ÷ 17, so the last column lies on the last grid column
+// and every lenticule is six columns wide give or take the rounding. Spread
+// over Ws the content would end on grid column 6, two thirds of the way
+// through the last lenticule.
+TEST(ViewPlan, AResampledGridSpansTheContentAfterItsReduction) {
+  const ViewPlan plan =
+      ViewPlan::Build({.viewCount = 3, .contentWidth = 18, .scaleWidth = 21, .nativeGrid = 9});
+  std::vector<int> views;
+  for (const auto& c : plan.columns) views.push_back(c.view);
+  EXPECT_EQ(views, (std::vector<int>{0, 0, 0, 1, 1, 2, 2, 0, 0, 1, 1, 2, 2, 0, 0, 1, 1, 2}));
+  // The widening still counts from Ws: a trimmed range is cut off the layer.
+  EXPECT_EQ(plan.widenedLast, 20);
+}
+
+// The mark stripes repeat with one lenticule: P × b columns of an
+// interlaced output, P grid columns of a resampled one (whose columns map
+// onto the grid as the views' do, the boost left out).
+TEST(ViewPlan, MarkStripesFollowTheLenticule) {
+  using Scale = std::tuple<int, int, std::int64_t, std::int64_t>;
+  auto scale = [](const ViewPlan& plan) {
+    const MarkScale m = plan.Marks();
+    return Scale{m.periodBase, m.boost, m.scaleA, m.scaleC};
+  };
+  EXPECT_EQ(
+      scale(ViewPlan::Build(
+          {.imageCount = 2, .viewCount = 3, .boost = 2, .contentWidth = 24, .scaleWidth = 25})),
+      (Scale{6, 2, 1, 1}));
+  EXPECT_EQ(scale(ViewPlan::Build({.imageCount = 2,
+                                   .viewCount = 3,
+                                   .boost = 2,
+                                   .contentWidth = 40,
+                                   .scaleWidth = 45,
+                                   .nativeGrid = 18})),
+            (Scale{6, 1, 17, 39}));
 }
 
 TEST(ViewPlan, EveryColumnHasOneOwnerAndEverySampleLiesOnTheWidenedLayer) {

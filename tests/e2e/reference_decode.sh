@@ -80,8 +80,6 @@ while IFS= read -r path; do
   case "$sample" in
     bmp/rgb24png.bmp) may_refuse="BI_PNG (embedded PNG) compression" ;;
     jpeg/12-bit.jpg) may_refuse="12-bit samples; the 8-bit libjpeg cannot decode them" ;;
-    gif/static_transparent.gif | gif/missing_background.gif)
-      compare=3 note="RGB only: the transparent index stays an ordinary palette entry" ;;
     tga/rgba16.tga)
       compare=3 note="RGB only: 16-bit colour read without its attribute bit (alpha-bits field 8 does not fit 16 bpp)" ;;
     tga/200x32_la_bl_raw.tga)

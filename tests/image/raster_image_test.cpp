@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "image/file_type.h"
 #include "image/format_plugins.h"
 #include "image/image_list.h"
@@ -31,8 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"x.gif", FileType::kGif}, NameCase{"x.PCX", FileType::kPcx},
                       NameCase{"x.bmp", FileType::kBmp}, NameCase{"x.tga", FileType::kTarga},
                       NameCase{"x.png", FileType::kPng}, NameCase{"x.JPG", FileType::kJpeg},
-                      NameCase{"photo.jpeg", FileType::kJpeg}, NameCase{"notes.txt", FileType::kUnrecognised},
-                      NameCase{"tif", FileType::kUnrecognised}, NameCase{"", FileType::kUnrecognised},
+                      NameCase{"photo.jpeg", FileType::kJpeg},
+                      NameCase{"notes.txt", FileType::kUnrecognised},
+                      NameCase{"tif", FileType::kUnrecognised},
+                      NameCase{"", FileType::kUnrecognised},
                       NameCase{"*** New 3D Image ***", FileType::kSeparatorEntry},
                       NameCase{"/// 3D Animation Object", FileType::kObjectEntry},
                       NameCase{"/home/a.png", FileType::kPng}));
@@ -91,6 +96,56 @@ TEST(RasterImage, PlacedReadsOutsideThePictureGiveTheFillColour) {
   picture.placementOn = 0;
   EXPECT_EQ(picture.PixelAtPlaced(0, 0), PackRgb(1, 2, 3));
 }
+
+// The alpha byte is read only from pixels that hold one. Every picture here
+// claims an extra channel, and the last pixel of each one-row block sits at
+// the very end of the block: byte 3 past an RGB pixel, or byte 4 of a CMYK
+// one, would lie outside it.
+struct AlphaCase {
+  const char* name;
+  int bits;
+  bool cmyk;
+  int width;
+  std::vector<int> alpha;  // what each pixel reports
+};
+
+class AlphaByte : public ::testing::TestWithParam<AlphaCase> {};
+
+TEST_P(AlphaByte, IsReadOnlyFromPixelsThatHoldOne) {
+  const AlphaCase& c = GetParam();
+  RasterImage picture;
+  ASSERT_EQ(picture.Create(c.width, 1, c.bits), 0);
+  picture.isCmyk = c.cmyk;
+  picture.hasExtraChannel = 1;
+  picture.Lock();
+  ASSERT_EQ(picture.rowStride(), static_cast<std::size_t>(c.width * c.bits / 8));
+  std::vector<PackedColour> colours;
+  for (int x = 0; x < c.width; ++x) {
+    // Every byte set, so a byte read from a neighbour could not pass as 0.
+    colours.push_back(c.cmyk ? 0xC1B2A390u + static_cast<PackedColour>(x)
+                             : PackRgb(static_cast<std::uint8_t>(10 + x), 20, 30));
+    picture.SetPixel(x, 0, colours.back());
+    if (c.bits == 32 && !c.cmyk) picture.rows()[4 * static_cast<std::size_t>(x) + 3] = 50 + x;
+  }
+  ASSERT_EQ(picture.AdvanceToRow(0), 0);
+  for (int x = 0; x < c.width; ++x) {
+    SCOPED_TRACE(x);
+    std::uint8_t alpha = 77;
+    EXPECT_EQ(picture.PixelAndAlphaAt(x, 0, alpha), colours[static_cast<std::size_t>(x)]);
+    EXPECT_EQ(alpha, c.alpha[static_cast<std::size_t>(x)]);
+    EXPECT_EQ(picture.AlphaInRow(x), c.alpha[static_cast<std::size_t>(x)]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, AlphaByte,
+    ::testing::Values(AlphaCase{"Rgba", 32, false, 3, {50, 51, 52}},
+                      // A CMYK picture has no alpha: its four bytes are ink.
+                      AlphaCase{"Cmyk", 32, true, 3, {0, 0, 0}},
+                      AlphaCase{"CmykOnePixel", 32, true, 1, {0}},
+                      // A header that promised an alpha byte the block lacks.
+                      AlphaCase{"RgbWithoutTheByte", 24, false, 4, {0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RasterImage, NeighbourAveragesClampAtTheEdges) {
   RasterImage picture;

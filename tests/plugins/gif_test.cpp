@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/plugins/plugin_harness.h"
+#include "tests/support/gif_bytes.h"
 
 namespace vexa::testing {
 namespace {
@@ -48,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, GifPluginSample,
                                            GifSample{"hopper.gif", 128, 128, 8},
                                            GifSample{"test.colors.gif", 807, 606, 4},
                                            GifSample{"hopper_resized.gif", 64, 64, 8},
-                                           GifSample{"static_transparent.gif", 100, 100, 1},
+                                           GifSample{"static_transparent.gif", 100, 100, 32},
                                            GifSample{"animated_loop.gif", 100, 100, 8},
-                                           GifSample{"missing_background.gif", 32, 32, 4}),
+                                           GifSample{"missing_background.gif", 32, 32, 32}),
                          [](const auto& info) { return TestName(info.param.file); });
 
 class GifPluginBad : public ::testing::TestWithParam<const char*> {};
@@ -67,46 +70,6 @@ INSTANTIATE_TEST_SUITE_P(Corpus, GifPluginBad,
                          [](const auto& info) { return TestName(info.param); });
 
 // ---- GIFs built here -------------------------------------------------------
-
-void Put16(std::vector<std::uint8_t>& out, int v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-// LZW data that never grows its code width: every pixel is sent as a
-// literal and the table is cleared before it could need a wider code.
-std::vector<std::uint8_t> LiteralLzw(const std::vector<std::uint8_t>& pixels, int minCodeSize) {
-  const int clear = 1 << minCodeSize;
-  const int width = minCodeSize + 1;
-  const int run = std::max(1, (1 << width) - clear - 4);
-  std::vector<std::uint8_t> bytes;
-  std::uint32_t bits = 0;
-  int count = 0;
-  auto emit = [&](int code) {
-    bits |= static_cast<std::uint32_t>(code) << count;
-    count += width;
-    while (count >= 8) {
-      bytes.push_back(static_cast<std::uint8_t>(bits));
-      bits >>= 8;
-      count -= 8;
-    }
-  };
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    if (i % run == 0) emit(clear);
-    emit(pixels[i]);
-  }
-  emit(clear + 1);
-  if (count > 0) bytes.push_back(static_cast<std::uint8_t>(bits));
-  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(minCodeSize)};
-  for (std::size_t at = 0; at < bytes.size(); at += 255) {
-    const std::size_t n = std::min<std::size_t>(255, bytes.size() - at);
-    out.push_back(static_cast<std::uint8_t>(n));
-    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-               bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
-  }
-  out.push_back(0);
-  return out;
-}
 
 std::vector<std::uint8_t> Table(int entries) {
   std::vector<std::uint8_t> table;
@@ -128,10 +91,12 @@ struct GifPicture {
   std::vector<std::uint8_t> pixels;  // frame pixels, rows top-down
 };
 
-std::vector<std::uint8_t> BuildGif(const GifPicture& picture) {
+// `extensions` go between the comment and the image.
+std::vector<std::uint8_t> BuildGif(const GifPicture& picture,
+                                   const std::vector<std::uint8_t>& extensions = {}) {
   std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
-  Put16(gif, picture.screenWidth);
-  Put16(gif, picture.screenHeight);
+  PutGifWord(gif, picture.screenWidth);
+  PutGifWord(gif, picture.screenHeight);
   gif.push_back(picture.globalBits ? static_cast<std::uint8_t>(0xF0 | (picture.globalBits - 1)) : 0x70);
   gif.push_back(static_cast<std::uint8_t>(picture.background));
   gif.push_back(0);
@@ -141,11 +106,12 @@ std::vector<std::uint8_t> BuildGif(const GifPicture& picture) {
   }
   // A comment extension before the image, which a reader must step over.
   gif.insert(gif.end(), {0x21, 0xFE, 3, 'a', 'b', 'c', 0});
+  gif.insert(gif.end(), extensions.begin(), extensions.end());
   gif.push_back(0x2C);
-  Put16(gif, picture.left);
-  Put16(gif, picture.top);
-  Put16(gif, picture.width);
-  Put16(gif, picture.height);
+  PutGifWord(gif, picture.left);
+  PutGifWord(gif, picture.top);
+  PutGifWord(gif, picture.width);
+  PutGifWord(gif, picture.height);
   std::uint8_t flags = picture.interlaced ? 0x40 : 0;
   if (picture.localBits) flags |= static_cast<std::uint8_t>(0x80 | (picture.localBits - 1));
   gif.push_back(flags);
@@ -194,8 +160,9 @@ class GifBuilt : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  PluginBitmap Decode(const GifPicture& picture) {
-    const std::string path = Write(BuildGif(picture));
+  PluginBitmap Decode(const GifPicture& picture) { return DecodeBytes(BuildGif(picture)); }
+  PluginBitmap DecodeBytes(const std::vector<std::uint8_t>& bytes) {
+    const std::string path = Write(bytes);
     PluginInfo info;
     EXPECT_TRUE(plugin_.Info(path, info));
     PluginBitmap bitmap;
@@ -292,12 +259,148 @@ TEST_F(GifBuilt, LocalTableWinsAndOutOfRangeIndexesBecomeZero) {
 }
 
 TEST_F(GifBuilt, CutPixelDataGivesNoBlock) {
-  std::vector<std::uint8_t> bytes =
-      BuildGif(GifPicture{16, 16, 8, 0, 0, 0, 16, 16, 0, false, Pattern(16, 16, 256)});
-  bytes.resize(bytes.size() / 2);
-  PluginBitmap bitmap;
-  EXPECT_FALSE(plugin_.Read(Write(bytes), bitmap));
+  // With a transparent index too: the picture read with alpha fails alike.
+  for (int transparent : {-1, 7}) {
+    SCOPED_TRACE(transparent);
+    std::vector<std::uint8_t> bytes =
+        BuildGif(GifPicture{16, 16, 8, 0, 0, 0, 16, 16, 0, false, Pattern(16, 16, 256)},
+                 transparent < 0 ? std::vector<std::uint8_t>{} : GifControlBlock(transparent));
+    bytes.resize(bytes.size() / 2);
+    PluginBitmap bitmap;
+    EXPECT_FALSE(plugin_.Read(Write(bytes), bitmap));
+  }
 }
+
+// ---- Transparency --------------------------------------------------------
+
+// The alpha reading of a GIF against its palette reading (the same file
+// without a transparent index): the colour of every pixel unchanged, alpha 0
+// exactly where `stored` (the index the file stores there) is the transparent
+// one, 255 elsewhere.
+void ExpectAlphaReading(const PluginBitmap& alpha, const PluginBitmap& palette, int transparent,
+                        const std::function<int(int x, int y)>& stored) {
+  ASSERT_EQ(alpha.bitCount, 32);
+  ASSERT_LE(palette.bitCount, 8);
+  ASSERT_EQ(alpha.width, palette.width);
+  ASSERT_EQ(alpha.height, palette.height);
+  EXPECT_TRUE(alpha.palette.empty());
+  int hidden = 0;
+  for (int y = 0; y < alpha.height; ++y) {
+    for (int x = 0; x < alpha.width; ++x) {
+      ASSERT_EQ(alpha.RgbTopDown(x, y), palette.RgbTopDown(x, y)) << x << "," << y;
+      const bool clear = stored(x, y) == transparent;
+      ASSERT_EQ(alpha.PixelTopDown(x, y)[3], clear ? 0 : 255) << x << "," << y;
+      hidden += clear;
+    }
+  }
+  // Both kinds of pixel occur, or the comparison would prove little.
+  EXPECT_GT(hidden, 0);
+  EXPECT_LT(hidden, alpha.width * alpha.height);
+}
+
+struct TransparentCase {
+  const char* name;
+  GifPicture picture;
+  int transparent;
+};
+void PrintTo(const TransparentCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GifTransparentBuilt : public GifBuilt,
+                            public ::testing::WithParamInterface<TransparentCase> {};
+
+TEST_P(GifTransparentBuilt, TransparentIndexReadsAsAlpha) {
+  const TransparentCase& c = GetParam();
+  const GifPicture& p = c.picture;
+  const PluginBitmap palette = DecodeBytes(BuildGif(p));
+  const PluginBitmap alpha = DecodeBytes(BuildGif(p, GifControlBlock(c.transparent)));
+  ExpectAlphaReading(alpha, palette, c.transparent, [&p](int x, int y) {
+    const bool inside = x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
+    return inside ? p.pixels[static_cast<std::size_t>((y - p.top) * p.width + (x - p.left))]
+                  : p.background;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GifTransparentBuilt,
+    ::testing::Values(
+        TransparentCase{"WholeScreen", {9, 4, 3, 0, 0, 0, 9, 4, 0, false, Pattern(9, 4, 8)}, 3},
+        TransparentCase{"Interlaced", {7, 11, 8, 0, 0, 0, 7, 11, 0, true, Pattern(7, 11, 256)}, 0},
+        TransparentCase{"OneBitTable", {13, 3, 1, 0, 0, 0, 13, 3, 0, false, Pattern(13, 3, 2)}, 1},
+        // The screen around a small frame shows the background index: hidden
+        // when that is the transparent one, shown when it is not.
+        TransparentCase{
+            "BackgroundIsTransparent", {10, 8, 3, 6, 4, 5, 3, 2, 0, false, {1, 2, 6, 4, 6, 7}}, 6},
+        TransparentCase{
+            "BackgroundIsOpaque", {10, 8, 3, 6, 4, 5, 3, 2, 0, false, {1, 2, 3, 4, 5, 7}}, 2},
+        // A local table of 4: the stored index 200 lies beyond it and shows
+        // entry 0, yet it is the transparent index the file names.
+        TransparentCase{"IndexBeyondTheTable",
+                        {6, 1, 8, 0, 0, 0, 6, 1, 2, false, {0, 1, 2, 3, 200, 200}},
+                        200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Graphic control blocks that name no transparent index for the image leave
+// the reading byte for byte as it is without them.
+TEST_F(GifBuilt, ControlBlocksWithoutTransparencyChangeNothing) {
+  const GifPicture picture{11, 5, 4, 2, 0, 0, 11, 5, 0, true, Pattern(11, 5, 16)};
+  const PluginBitmap plain = DecodeBytes(BuildGif(picture));
+  const std::vector<std::uint8_t> plainText = {0x21, 0x01, 12, 0, 0, 0, 0, 0,   0,
+                                               0,    0,    0,  0, 0, 0, 1, 'x', 0};
+  std::vector<std::uint8_t> spentOnText = GifControlBlock(3);
+  spentOnText.insert(spentOnText.end(), plainText.begin(), plainText.end());
+  std::vector<std::uint8_t> overridden = GifControlBlock(3);
+  const std::vector<std::uint8_t> off = GifControlBlock(-1);
+  overridden.insert(overridden.end(), off.begin(), off.end());
+  // A control block of 5 bytes is not one the format defines.
+  const std::vector<std::uint8_t> misshapen = {0x21, 0xF9, 5, 1, 0, 0, 3, 0, 0};
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> extensions;
+  } cases[] = {{"flag off", off},
+               {"spent on a plain-text graphic", spentOnText},
+               {"a later block without transparency", overridden},
+               {"misshapen", misshapen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PluginBitmap read = DecodeBytes(BuildGif(picture, c.extensions));
+    EXPECT_EQ(read.bitCount, plain.bitCount);
+    EXPECT_EQ(read.palette, plain.palette);
+    EXPECT_EQ(read.rows, plain.rows);
+  }
+}
+
+// The corpus files with a transparent index, against the same file with that
+// index's flag cleared, which reads as a palette picture.
+class GifPluginTransparentSample : public GifBuilt,
+                                   public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GifPluginTransparentSample, ColoursStayAndTheTransparentIndexIsHidden) {
+  std::ifstream in(SamplePath(std::string("gif/") + GetParam()), std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 13u);
+  // The first control block after the header and the global table belongs
+  // to the first image in both files.
+  const std::size_t table = (bytes[10] & 0x80) ? 3u << ((bytes[10] & 7) + 1) : 0;
+  const std::uint8_t control[] = {0x21, 0xF9, 4};
+  const auto found = std::search(bytes.begin() + 13 + static_cast<std::ptrdiff_t>(table),
+                                 bytes.end(), std::begin(control), std::end(control));
+  ASSERT_NE(found, bytes.end());
+  const std::size_t at = static_cast<std::size_t>(found - bytes.begin());
+  ASSERT_EQ(bytes[at + 3] & 1, 1);
+  const int transparent = bytes[at + 6];
+  const PluginBitmap alpha = DecodeBytes(bytes);
+  bytes[at + 3] &= 0xFE;
+  const PluginBitmap palette = DecodeBytes(bytes);
+  ExpectAlphaReading(alpha, palette, transparent,
+                     [&palette](int x, int y) { return palette.IndexTopDown(x, y); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, GifPluginTransparentSample,
+                         ::testing::Values("static_transparent.gif", "missing_background.gif"),
+                         [](const auto& info) { return TestName(info.param); });
 
 }  // namespace
 }  // namespace vexa::testing
