@@ -432,6 +432,35 @@ TEST_F(ProcessJobTest, SizesThatDoNotFitAreRefused) {
   }
 }
 
+// Only the companions the layer's modes read stay: a mask with mask
+// transparency, a depth map with depth-map depth; frames alike.
+TEST(ReleaseUnusedCompanions, KeepsWhatTheModesRead) {
+  auto layer = [](std::uint32_t transparency, std::uint32_t depthMode) {
+    RasterImage row;
+    row.fileName = "/l.tif";
+    row.transparencyMode = transparency;
+    row.depthMode = depthMode;
+    row.maskImage = std::make_unique<RasterImage>();
+    row.depthImage = std::make_unique<RasterImage>();
+    return row;
+  };
+  std::vector<RasterImage> rows;
+  rows.push_back(layer(1, 2));  // mask, depth map: both stay
+  rows.push_back(layer(2, 1));  // alpha, fixed depth: both go
+  RasterImage object;
+  object.fileName = "/// 3D Animation Object";
+  object.children.push_back(layer(1, 1));
+  object.children.push_back(layer(3, 2));
+  rows.push_back(std::move(object));
+  ReleaseUnusedCompanions(rows);
+  EXPECT_TRUE(rows[0].maskImage && rows[0].depthImage);
+  EXPECT_FALSE(rows[1].maskImage || rows[1].depthImage);
+  EXPECT_TRUE(rows[2].children[0].maskImage);
+  EXPECT_FALSE(rows[2].children[0].depthImage);
+  EXPECT_FALSE(rows[2].children[1].maskImage);
+  EXPECT_TRUE(rows[2].children[1].depthImage);
+}
+
 // A job that stops leaves the list and the settings as they were, and no
 // file behind.
 TEST_F(ProcessJobTest, FailuresLeaveTheListAndTheSettingsAsTheyWere) {
