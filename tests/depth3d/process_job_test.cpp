@@ -250,6 +250,13 @@ TEST_F(ProcessJobTest, BothFamiliesWriteTheSameFile) {
 TEST_F(ProcessJobTest, ViewFilesThenThe2DInterlaceEqualTheDirectPath) {
   for (int boost : {1, 2}) {
     SCOPED_TRACE(boost);
+    if (boost == 2) {
+      // Mark margins too: the 2D marks and the 3D ones follow one lenticule.
+      base_.alignmentMarks = 1;
+      base_.markLeft = base_.markTop = 0;  // 0.25 in
+      base_.markRight = 1;                 // 0.5 in
+      base_.markBottom = 8;                // none
+    }
     settings_ = base_;
     std::vector<RasterImage> rows = Scene();
     platform_.Answer(platform::ChoiceAnswer{boost - 1});
@@ -277,6 +284,7 @@ TEST_F(ProcessJobTest, ViewFilesThenThe2DInterlaceEqualTheDirectPath) {
       differing += direct.pixels[i] != views.pixels[i];
     EXPECT_EQ(differing, 0u);
 
+    if (boost == 2) EXPECT_EQ(direct.width, 2 * (160 + 40 + 80));
     const Output view = ReadOutput(plugins_, folder_.File("output004.tif"));
     EXPECT_EQ(view.width, boost * 160);
     EXPECT_EQ(view.height, boost * 80);
