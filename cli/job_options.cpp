@@ -8,6 +8,8 @@
 
 #include "core/job_dialogs.h"
 #include "core/job_geometry.h"
+#include "depth3d/process_job.h"
+#include "depth3d/setup_3d.h"
 #include "image/format_plugins.h"
 
 namespace vexa::cli {
@@ -147,12 +149,13 @@ int RunJob(const Context& context, JobOptions& o, core::ProcessSettings& setting
            std::vector<image::RasterImage>& rows, int selectedRow, platform::ConsolePlatform& platform) {
   image::FormatPlugins plugins(platform, ProgramFolderOf(context));
   core::PlatformJobDialogs dialogs(platform, platform::Owner{}, false);
+  depth3d::PlatformDialogs3D dialogs3D(platform, platform::Owner{});
   core::JobResult result;
   core::JobRequest request{settings, rows, selectedRow, platform, plugins, dialogs, result};
   request.engine = o.engine;
   request.note = [](const std::string& text) { std::fprintf(stderr, "vexa-cli: %s\n", text.c_str()); };
   request.outputName = o.output;
-  if (core::Process(request) != 0) return kExitFailed;
+  if (depth3d::ProcessJob(request, dialogs3D) != 0) return kExitFailed;
   // The files really on disk: with separations, the channel files.
   for (const std::string& name : result.files) std::printf("%s\n", name.c_str());
   return kExitOk;

@@ -33,9 +33,15 @@ constexpr int kBelowOneLenticule = 267;     // "... smaller than one lenticule .
 constexpr int kTooLarge = 268;              // "... would be too large ...: %s pixels!"
 constexpr int kBadResamplePpi = 269;        // "The resample resolution must be ..., not %g!"
 constexpr int kCannotResampleAt = 270;      // "... cannot be resampled at %g pixels per unit ..."
-constexpr int kNo3DYet = 261;               // 3D jobs are not in this version
+constexpr int kCannotProceedAnim = 157;     // "Cannot Proceed, Error Processing ANIM File:\n\n%s"
 constexpr int kCannotCreate = 24;           // "Unable to create output image %s!"
 constexpr int kCreationCaption = 25;        // "Creation Error!"
+
+// The first RGB and the first CMYK row (1-based) decide the colour model.
+void NoteColourModel(const RasterImage& picture, std::size_t row, JobGeometry& g) {
+  int& first = picture.isCmyk ? g.firstCmykRow : g.firstRgbRow;
+  if (first == 0) first = static_cast<int>(row) + 1;
+}
 
 void Select(JobRequest& r, std::size_t row) { r.platform.SelectListRow(static_cast<int>(row)); }
 
@@ -51,19 +57,17 @@ std::vector<std::string> WrittenFiles(const ProcessSettings& s, const JobGeometr
   return image::SeparationNames(name, g.IsCmyk());
 }
 
-// Saves the in-memory picture under `name` (empty: the save dialog) with the
-// record of `recordSettings`. 0, or 1 after reporting the failure.
-int SaveResult(JobRequest& r, const JobGeometry& g, int count, const ProcessSettings& recordSettings,
+// Saves the in-memory picture under `name` (empty: the save dialog) as
+// `describe` says. 0, or 1 after reporting the failure.
+int SaveResult(JobRequest& r, const JobGeometry& g, const InMemorySave& describe,
                const std::string& name) {
-  const ProcessSettings& s = recordSettings;
   JobResult& result = r.result;
-  image::SavePictureRequest save;
-  image::SaveSettings how;
-  DescribeInMemorySave(s, g, count, save, how);
+  image::SavePictureRequest save = describe.request;
   save.fileName = name;
-  if (image::SavePicture(r.plugins, r.owner, result.picture, save, how) == 0) {
+  if (image::SavePicture(r.plugins, r.owner, result.picture, save, describe.how) == 0) {
     result.fileName = save.fileName;
-    result.files = WrittenFiles(s, g, save.fileName);
+    result.files = save.separations ? image::SeparationNames(save.fileName, g.IsCmyk())
+                                    : std::vector<std::string>{save.fileName};
     return 0;
   }
   if (!result.picture.failed) return 1;  // the person cancelled the save dialog
@@ -74,39 +78,13 @@ int SaveResult(JobRequest& r, const JobGeometry& g, int count, const ProcessSett
   return 1;
 }
 
-// Mode 0: a picture made in memory; 1: the streaming member's file is the
-// result; 2: the picture was resampled after streaming and is written again
-// under the file name already chosen. `recordSettings` are the settings the
-// record tells (without resampling when it failed and the picture was kept).
+// The 2D finish: the record tells `recordSettings` (without resampling when
+// it failed and the picture was kept).
 int Finish(JobRequest& r, const JobGeometry& g, int count, int mode,
            const ProcessSettings& recordSettings) {
-  const ProcessSettings& s = r.settings;
-  JobResult& result = r.result;
-  result.count = count;
-  result.geometry = g;
-  if (mode == 2) {
-    result.saveEnabled = true;
-    if (SaveResult(r, g, count, recordSettings, result.fileName) != 0) return 1;
-  } else if (mode == 0 && result.picture.block()) {
-    result.saveEnabled = true;
-    if (s.saveAfterProcessing || !r.outputName.empty()) {
-      // A script asked for exactly this file: a failed save fails the job.
-      if (SaveResult(r, g, count, recordSettings, r.outputName) != 0 && !r.outputName.empty()) return 1;
-    }
-  }
-  const bool rgbJob = g.firstRgbRow != 0 && !s.colourSeparations;
-  result.printEnabled = rgbJob;
-  if (rgbJob && s.printAfterProcessing && r.print) r.print(result);
-  return 0;
-}
-
-// A file name, with the reason it cannot be opened when that is the trouble
-// (missing, unreadable, a pipe or a folder); a file that opens but does not
-// decode is named alone.
-std::string WithOpenFailure(const std::string& name) {
-  std::string why;
-  if (OpenRegularFile(name, &why)) return name;
-  return name + " (" + why + ")";
+  InMemorySave save;
+  DescribeInMemorySave(recordSettings, g, count, save.request, save.how);
+  return FinishJob(r, g, count, mode, save);
 }
 
 // The size the settings ask for, in pixels as far as they go, for the message.
@@ -119,6 +97,37 @@ int RefuseTooLarge(JobRequest& r, const ProcessSettings& s, const JobGeometry& g
 }
 
 }  // namespace
+
+std::string WithOpenFailure(const std::string& name) {
+  std::string why;
+  if (OpenRegularFile(name, &why)) return name;
+  return name + " (" + why + ")";
+}
+
+// Mode 0: a picture made in memory; 1: the streaming member's file is the
+// result; 2: the picture was resampled after streaming and is written again
+// under the file name already chosen.
+int FinishJob(JobRequest& r, const JobGeometry& g, int count, int mode, const InMemorySave& save) {
+  const ProcessSettings& s = r.settings;
+  JobResult& result = r.result;
+  result.count = count;
+  result.geometry = g;
+  result.save = save;
+  if (mode == 2) {
+    result.saveEnabled = true;
+    if (SaveResult(r, g, save, result.fileName) != 0) return 1;
+  } else if (mode == 0 && result.picture.block()) {
+    result.saveEnabled = true;
+    if (s.saveAfterProcessing || !r.outputName.empty()) {
+      // A script asked for exactly this file: a failed save fails the job.
+      if (SaveResult(r, g, save, r.outputName) != 0 && !r.outputName.empty()) return 1;
+    }
+  }
+  const bool rgbJob = g.firstRgbRow != 0 && !s.colourSeparations;
+  result.printEnabled = rgbJob;
+  if (rgbJob && s.printAfterProcessing && r.print) r.print(result);
+  return 0;
+}
 
 int ListCheck(JobRequest& r, JobGeometry& g) {
   g.firstRgbRow = g.firstCmykRow = 0;
@@ -134,14 +143,25 @@ int ListCheck(JobRequest& r, JobGeometry& g) {
         Select(r, i);
         return Refuse(r, kObjectsNotHere, kErrorCaption, row.fileName);
       }
+      if (row.fileType == FileType::kSeparatorEntry) continue;
+      // An animation object is its frames: each must be a picture, and each
+      // counts for the colour model under the object's row.
+      for (RasterImage& frame : row.children) {
+        if (frame.ReadHeader(r.plugins) != 0 || frame.failed ||
+            frame.fileType == FileType::kSeparatorEntry ||
+            frame.fileType == FileType::kObjectEntry) {
+          Select(r, i);
+          return Refuse(r, kCannotProceedAnim, kErrorCaption, WithOpenFailure(frame.fileName));
+        }
+        NoteColourModel(frame, i, g);
+      }
       continue;
     }
     if (failedHeader != 0 || row.failed) {
       Select(r, i);
       return Refuse(r, kCannotProceedFile, kErrorCaption, WithOpenFailure(row.fileName));
     }
-    int& first = row.isCmyk ? g.firstCmykRow : g.firstRgbRow;
-    if (first == 0) first = static_cast<int>(i) + 1;
+    NoteColourModel(row, i, g);
   }
   if (g.firstRgbRow != 0 && g.firstCmykRow != 0) {
     Select(r, static_cast<std::size_t>(std::max(g.firstRgbRow, g.firstCmykRow) - 1));
@@ -223,15 +243,15 @@ int Dispatch2D(JobRequest& r, JobGeometry& g) {
   return Finish(r, g, g.imageCount, resampled.finishMode, told);
 }
 
-int Process(JobRequest& r) {
+int StartJob(JobRequest& r, JobGeometry& g) {
+  r.settings.boost = 1;
+  if (r.rows.empty()) return Refuse(r, kNoImages, kSizeErrorCaption);
+  return ListCheck(r, g);
+}
+
+int Process2D(JobRequest& r, JobGeometry& g) {
   ProcessSettings& s = r.settings;
   const std::int32_t n = static_cast<std::int32_t>(r.rows.size());
-  s.boost = 1;
-  if (n == 0) return Refuse(r, kNoImages, kSizeErrorCaption);
-  JobGeometry g;
-  if (ListCheck(r, g) != 0) return 1;
-  if (s.productMode & kMode3D) return Refuse(r, kNo3DYet, kErrorCaption);
-
   ProcessSetup setup(s, n, g, PreparationRowOf(g));
   if (!r.dialogs.ConfirmProcessSetup(setup)) return 1;
   setup.Store(s, g);

@@ -18,6 +18,14 @@
 
 namespace vexa::core {
 
+/// How a picture made in memory is written: the record, the pixels per
+/// lenticule, separations and the file settings. The file name is the
+/// caller's (empty: the save dialog asks).
+struct InMemorySave {
+  image::SavePictureRequest request;
+  image::SaveSettings how;
+};
+
 /// The last job's result, as the main window keeps it.
 struct JobResult {
   image::RasterImage picture;  ///< the picture of an in-memory job (empty when streamed)
@@ -29,6 +37,9 @@ struct JobResult {
   bool saveEnabled = false;
   bool printEnabled = false;
   JobGeometry geometry;        ///< reused by Save and Print for the record
+  /// How Save writes the in-memory picture again: the job's own record and
+  /// resolution, which differ between 2D and 3D jobs.
+  InMemorySave save;
 };
 
 /// Which family of engines runs a job.
@@ -54,12 +65,27 @@ struct JobRequest {
   std::function<void(const std::string&)> note;
 };
 
-/// The Process command: 0 when a result was made, 1 when the job stopped
-/// (every reason has been reported, or the person cancelled).
-int Process(JobRequest& request);
+/// The start every job shares, 2D or 3D: boost 1, a list that is not empty,
+/// then the list check. 0 when the job may go on; 1 after a reported refusal
+/// (or the aspect choice cancelled).
+int StartJob(JobRequest& request, JobGeometry& geometry);
+
+/// The 2D path of the Process command after StartJob: the Process Setup,
+/// the enhancement, the geometry, the placement and Dispatch2D. 0 when a
+/// result was made, 1 when the job stopped (reported, or cancelled).
+int Process2D(JobRequest& request, JobGeometry& geometry);
+
+/// The finish of a job: the result's count and geometry, a picture made in
+/// memory (mode 0) saved as `save` says when saveAfterProcessing (or the
+/// request's outputName) asks, mode 1 for a result its engine already
+/// wrote, the Save and Print states and the automatic print. 0, or 1 when a
+/// save the caller asked for failed (reported).
+int FinishJob(JobRequest& request, const JobGeometry& geometry, int count, int mode,
+              const InMemorySave& save);
 
 /// Reads every row's header and refuses what cannot be processed: 3D rows in
-/// a 2D mode, unreadable files, RGB mixed with CMYK; then the aspect check.
+/// a 2D mode, unreadable files or animation frames, RGB mixed with CMYK;
+/// then the aspect check. Frames count for the colour model.
 /// Fills the colour and preparation fields of `geometry`. 0 or 1.
 int ListCheck(JobRequest& request, JobGeometry& geometry);
 
@@ -77,5 +103,10 @@ bool HoldInMemory(const ProcessSettings& settings, const JobGeometry& geometry,
 /// caller sets the file name (empty: the save dialog asks).
 void DescribeInMemorySave(const ProcessSettings& settings, const JobGeometry& geometry, int count,
                           image::SavePictureRequest& save, image::SaveSettings& how);
+
+/// The list check's message for a file that cannot be opened: the name, with
+/// the reason when the trouble is opening it (missing, unreadable, a pipe or
+/// a folder); a file that opens but does not decode is named alone.
+std::string WithOpenFailure(const std::string& name);
 
 }  // namespace vexa::core

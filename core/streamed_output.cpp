@@ -12,29 +12,32 @@ namespace {
 constexpr int kCannotCreateOutput = 154;  // "Unable to create output image %s!"
 constexpr int kErrorCaption = 152;        // "ERROR!"
 
+// Reports a failure of the output file, with libtiff's or the system's cause.
+void Report(platform::Platform& platform, platform::Owner owner, const image::OutputTiff& output) {
+  std::string what = output.fileName();
+  if (!output.lastError().empty()) what += " (" + output.lastError() + ")";
+  platform::ShowMessage(platform, owner, kCannotCreateOutput, kErrorCaption, platform::kErrorOk,
+                        what);
+}
+
 class TiffRowSink : public RowSink {
  public:
-  TiffRowSink(image::OutputTiff& output, const InterlaceJob& job) : output_(output), job_(job) {
+  TiffRowSink(image::OutputTiff& output, platform::Platform& platform, platform::Owner owner)
+      : output_(output), platform_(platform), owner_(owner) {
     output_.TakeRowsRedFirst();
   }
   image::RasterImage& Row() override { return output_.image(); }
   bool RowRedFirst() const override { return true; }
   int WriteRow() override {
     if (output_.WriteRow() == 0) return 0;
-    Report(job_, output_);
+    Report(platform_, owner_, output_);
     return 1;
-  }
-
-  static void Report(const InterlaceJob& job, const image::OutputTiff& output) {
-    std::string what = output.fileName();
-    if (!output.lastError().empty()) what += " (" + output.lastError() + ")";
-    platform::ShowMessage(job.platform, job.owner, kCannotCreateOutput, kErrorCaption,
-                          platform::kErrorOk, what);
   }
 
  private:
   image::OutputTiff& output_;
-  const InterlaceJob& job_;
+  platform::Platform& platform_;
+  platform::Owner owner_;
 };
 
 }  // namespace
@@ -61,15 +64,24 @@ int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::strin
   format.record = image::ComposeRecord(record);
   format.compression = !s.noCompression;
 
+  return StreamRowsToFile(
+      job.platform, job.owner, path, format,
+      [&job](RowSink& sink) { return InterlaceStreaming(job, sink); }, writtenPath, scratch);
+}
+
+int StreamRowsToFile(platform::Platform& platform, platform::Owner owner, const std::string& path,
+                     const image::OutputFormat& format,
+                     const std::function<int(RowSink& sink)>& fill, std::string& writtenPath,
+                     ReplacementFile* scratch) {
   image::OutputTiff output;
-  if (output.Open(job.platform, job.owner, path, format) != 0) {
-    if (output.failed()) TiffRowSink::Report(job, output);
+  if (output.Open(platform, owner, path, format) != 0) {
+    if (output.failed()) Report(platform, owner, output);
     return 1;
   }
-  TiffRowSink sink(output, job);
-  if (InterlaceStreaming(job, sink) != 0) return 1;  // the writer removes its temporary file
+  TiffRowSink sink(output, platform, owner);
+  if (fill(sink) != 0) return 1;  // the writer removes its temporary file
   if ((scratch ? output.CloseInto(*scratch) : output.Close()) != 0) {
-    TiffRowSink::Report(job, output);
+    Report(platform, owner, output);
     return 1;
   }
   writtenPath = output.fileName();

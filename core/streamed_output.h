@@ -4,10 +4,12 @@
 // straight into it and the file closed only when every row is in.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/replacement_file.h"
 #include "core/interlacer.h"
+#include "image/output_tiff.h"
 
 namespace vexa::core {
 
@@ -22,5 +24,18 @@ namespace vexa::core {
 /// messages for inputs and aborts) and leave no file behind. 0 or 1.
 int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath,
                     ReplacementFile* scratch = nullptr);
+
+/// The file half of every streamed output: opens the TIFF at `path` (empty:
+/// the save dialog asks) with `format`, lets `fill` write every row into a
+/// sink whose rows go straight into the file (red first, as TIFF stores
+/// them), and closes it only when all rows are in. The file stays unnamed
+/// until then; with `scratch` it is handed over without a name of its own.
+/// On 0 `writtenPath` names the file. A failure of the file is reported
+/// ("Unable to create output image %s!" with the cause); `fill` reports its
+/// own. Nothing half-written is left. 0 or 1.
+int StreamRowsToFile(platform::Platform& platform, platform::Owner owner, const std::string& path,
+                     const image::OutputFormat& format,
+                     const std::function<int(RowSink& sink)>& fill, std::string& writtenPath,
+                     ReplacementFile* scratch = nullptr);
 
 }  // namespace vexa::core

@@ -14,6 +14,9 @@ const std::vector<ProgressLayout>& ProgressLayouts() {
       // The 3D view engines: "Total Process" over the list rows, the view
       // being generated ("VIEW %d"), and the rows of the current input.
       {147, "Progress", {1118, 1006, 1005}, {1004, 1011}},
+      // The 3D view files written with every input open: "Total Process"
+      // over the files and the view being generated ("VIEW %d").
+      {160, "Progress", {1118, 1006}, {1004}},
       // "Processing Files!": the streaming interlacers (rows, then
       // "Saving..."), the resampling of a result and Resample File.
       {159, "Progress", {1118}, {1011}},

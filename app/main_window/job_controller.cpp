@@ -8,6 +8,8 @@
 #include "app/ui/layout.h"
 #include "core/job_driver.h"
 #include "core/project_file.h"
+#include "depth3d/process_job.h"
+#include "depth3d/setup_3d.h"
 #include "image/save_picture.h"
 #include "platform/messages.h"
 #include "platform/qt/qt_platform.h"
@@ -39,8 +41,11 @@ void JobController::Process(int selectedRow) {
     PrintJobResult(session_.platform, platform::OwnerWidget(session_.owner), session_.plugins,
                    session_.options.working, result);
   };
+  // The 3D setup is confirmed as it opens, with its checks as messages,
+  // until the desktop has a window of its own for it.
+  depth3d::PlatformDialogs3D dialogs3D(session_.platform, session_.owner);
   session_.platform.ClearAbort();
-  if (core::Process(request) != 0) session_.result.count = 0;
+  if (depth3d::ProcessJob(request, dialogs3D) != 0) session_.result.count = 0;
   // The crop chooser's colour chooser keeps the program's custom colours.
   session_.options.working.customColours = session_.options.saved.customColours;
   session_.platform.ClearAbort();
@@ -56,11 +61,10 @@ void JobController::ShowResultButtons() {
 void JobController::SaveResult() {
   core::JobResult& r = session_.result;
   if (r.count <= 0 || !r.picture.block()) return;
-  const core::ProcessSettings& s = session_.options.working;
-  image::SavePictureRequest save;
-  image::SaveSettings how;
-  core::DescribeInMemorySave(s, r.geometry, r.count, save, how);
-  if (image::SavePicture(session_.plugins, session_.owner, r.picture, save, how) == 0) {
+  // The job's own description: a 3D result keeps its record and resolution.
+  image::SavePictureRequest save = r.save.request;
+  save.fileName.clear();
+  if (image::SavePicture(session_.plugins, session_.owner, r.picture, save, r.save.how) == 0) {
     r.fileName = save.fileName;
     return;
   }

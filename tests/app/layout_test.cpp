@@ -21,6 +21,7 @@
 #include "app/ui/layout_ids.h"
 #include "core/interlacer.h"
 #include "core/resampler.h"
+#include "depth3d/view_files.h"
 #include "image/resample_file.h"
 #include "image/save_picture.h"
 #include "platform/progress_layouts.h"
@@ -256,7 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressControl::kText},
         EngineControl{"pitch test", print::kGeneratingFileLayoutId, print::kGeneratingFileBarId,
                       ProgressControl::kBar},
-        EngineControl{"print test page", print::kPrinterStatusLayoutId, 0, ProgressControl::kBar}));
+        EngineControl{"print test page", print::kPrinterStatusLayoutId, 0, ProgressControl::kBar},
+        EngineControl{"3D view files", depth3d::kViewFilesProgressLayout,
+                      depth3d::kViewFilesTotalBar, ProgressControl::kBar},
+        EngineControl{"3D view files", depth3d::kViewFilesProgressLayout,
+                      depth3d::kViewFilesViewBar, ProgressControl::kBar},
+        EngineControl{"3D view files", depth3d::kViewFilesProgressLayout,
+                      depth3d::kViewFilesViewText, ProgressControl::kText}));
 
 }  // namespace
 }  // namespace vexa::app

@@ -29,6 +29,13 @@ using platform::ChoiceAnswer;
 using platform::FileAnswer;
 using testing::TempFolder;
 
+// The Process command of a 2D mode: the common start, then core's 2D path.
+int Process(JobRequest& request) {
+  JobGeometry geometry;
+  if (StartJob(request, geometry) != 0) return 1;
+  return Process2D(request, geometry);
+}
+
 PackedColour InputPixel(int image, int x, int y) {
   return PackRgb(static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 3),
                  static_cast<std::uint8_t>(40 + image * 80));

@@ -374,6 +374,59 @@ TEST(CliProcess, RunsAProjectWithItsOwnSettings) {
       << missing.err;
 }
 
+// A 3D project runs through the same command: two 3D images of 4 views
+// composed and interlaced, the 3D setup's questions answered by the flags.
+TEST(CliProcess, RunsA3DProject) {
+  Inputs in;
+  platform::ScriptedPlatform platform;
+  core::OptionsState state;
+  core::LoadOptions(state, in.folder.path() + "/", false);
+  core::ProcessSettings& s = state.working;
+  s.productMode = core::kModeLenticular | core::kMode3D;
+  s.lineScreen = s.lineScreenY = 20;
+  s.outputWidth = 1;
+  s.outputHeight = 0.5;
+  s.viewCount = 4;
+  s.forwardSeparation = 0.1;
+  s.rearSeparation = 0.05;
+  s.generateViewFiles = 0;
+  image::ImageList list;
+  for (const std::string& name : {in.same[0], std::string("*** New 3D Image ***"), in.same[1], in.same[2]}) {
+    image::RasterImage row;
+    row.fileName = name;
+    ASSERT_EQ(list.Append(platform, std::move(row)), 0);
+  }
+  core::RecentProjects recent;
+  std::string projectName;
+  const std::string project = in.folder.File("scene.v3d");
+  ASSERT_EQ(core::SaveProject(platform, platform::Owner{}, project, s, list, 0, recent, projectName), 0);
+
+  const std::string out = in.folder.File("scene.tif");
+  CliResult r = RunCli("process " + Quote(project) + " -o " + Quote(out) + " --engine stream --settings " +
+                       Quote(in.folder.path()));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, out + "\n");
+  std::string record;
+  ASSERT_EQ(image::ReadRecordText(out, record), 0);
+  EXPECT_EQ(record, "FINAL: IMAGES=4 BOOST=1 LPI=20 X=1inch Y=0.5inch LPI=20 VERT SEP=0");
+
+  // No parallax at all is a question; without --yes the answer is No.
+  s.forwardSeparation = s.rearSeparation = 0;
+  const std::string flat = in.folder.File("flat.v3d");
+  ASSERT_EQ(core::SaveProject(platform, platform::Owner{}, flat, s, list, 0, recent, projectName), 0);
+  const std::string flatOut = in.folder.File("flat.tif");
+  CliResult refused = RunCli("process " + Quote(flat) + " -o " + Quote(flatOut) + " --settings " +
+                             Quote(in.folder.path()));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("Are you sure?: Both separtation values are zero"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(flatOut));
+  CliResult yes = RunCli("process " + Quote(flat) + " -o " + Quote(flatOut) + " --yes --settings " +
+                         Quote(in.folder.path()));
+  EXPECT_EQ(yes.exitCode, 0) << yes.err;
+  EXPECT_TRUE(fs::exists(flatOut));
+}
+
 }  // namespace
 }  // namespace vexa::testing
 
