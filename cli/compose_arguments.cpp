@@ -91,9 +91,12 @@ class ComposeReader {
     if (out_.job.output.empty() && out_.saveProject.empty()) return "-o or --save-project is needed";
     settings_.productMode |= core::kMode3D;
     settings_.verticalInterlace = 1;  // 3D outputs always interlace columns
-    // A line screen typed per inch by a metric user is stored per cm.
-    settings_.lineScreen = settings_.lineScreenY =
-        core::StoredLineScreen(settings_, settings_.lineScreen);
+    // A line screen typed per inch by a metric user is stored per cm; a
+    // saved one is stored already.
+    if (lineScreenTyped_) {
+      settings_.lineScreen = settings_.lineScreenY =
+          core::StoredLineScreen(settings_, settings_.lineScreen);
+    }
     return {};
   }
 
@@ -179,6 +182,7 @@ class ComposeReader {
     } else if (const std::string flag = reader_.Current();
                ReadAnswerFlag(reader_, out_.job, bad) || ReadSettingsFlag(reader_, settings_, bad)) {
       if (bad) return Fail("bad or missing value for " + flag);
+      lineScreenTyped_ = lineScreenTyped_ || flag == "--lpi";
     } else if (std::string file; reader_.Positional(file)) {
       return AddFile(file);
     } else {
@@ -299,6 +303,7 @@ class ComposeReader {
   int layersInImage_ = 0;  // layers (objects count as one) of the current 3D image
   bool inObject_ = false;
   bool objectIsBack_ = false;
+  bool lineScreenTyped_ = false;
 };
 
 }  // namespace

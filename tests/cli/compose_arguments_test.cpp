@@ -126,21 +126,26 @@ TEST(ComposeSettings, JobFlagsOverTheSavedOptions) {
   struct Case {
     const char* name;
     std::uint16_t savedMode;
+    bool savedMetricPerInch;
     Args flags;
     std::uint16_t mode;
     double lineScreen;
   };
   const Case cases[] = {
-      {"SavedLenticular2D", 1, {}, 17, 60},
-      {"SavedBarrier2D", 2, {}, 18, 60},
-      {"BarrierFlag", 17, {"--barrier"}, 18, 60},
+      {"SavedLenticular2D", 1, false, {}, 17, 60},
+      {"SavedBarrier2D", 2, false, {}, 18, 60},
+      {"BarrierFlag", 17, false, {"--barrier"}, 18, 60},
       // 50.8 lines per inch typed by a metric user are 20 per cm.
-      {"MetricPerInch", 17, {"--cm", "--lpi-in-inches", "--lpi", "50.8"}, 17, 20},
+      {"MetricPerInch", 17, false, {"--cm", "--lpi-in-inches", "--lpi", "50.8"}, 17, 20},
+      {"SavedMetricPerInchTyped", 17, true, {"--lpi", "50.8"}, 17, 20},
+      // The saved value is stored per cm already: it is not converted again.
+      {"SavedMetricPerInchKept", 17, true, {}, 17, 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     core::ProcessSettings settings = Defaults();
     settings.productMode = c.savedMode;
+    settings.metricUnits = settings.lineScreenInInches = c.savedMetricPerInch;
     settings.lineScreen = settings.lineScreenY = 60;
     settings.verticalInterlace = 0;
     settings.generateViewFiles = 0;
