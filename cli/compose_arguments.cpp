@@ -167,6 +167,11 @@ class ComposeReader {
       return Separation("--rear", settings_.rearSeparation);
     } else if (reader_.Flag("--free-order")) {
       settings_.freeDepthOrder = 1;
+    } else if (reader_.Flag("--no-free-order")) {
+      settings_.freeDepthOrder = 0;
+    } else if (reader_.Flag("--no-view-files")) {
+      settings_.generateViewFiles = 0;
+      out_.job.viewBaseName.clear();
     } else if (reader_.Flag("--view-files")) {
       if (!reader_.Value(out_.job.viewBaseName) || out_.job.viewBaseName.empty()) {
         return Fail("--view-files takes the base name of the view files");
@@ -242,6 +247,12 @@ class ComposeReader {
 
   bool AddFile(const std::string& file) {
     if (file.size() > image::kMaxFileName) return Fail("file name too long: " + file);
+    // The list reads such names as a separator or an animation object.
+    const image::FileType kind = image::FileTypeOf(file);
+    if (kind == image::FileType::kSeparatorEntry || kind == image::FileType::kObjectEntry) {
+      return Fail("a layer's name cannot begin with '*' or '///': give it as ./" + file +
+                  " or with one leading /");
+    }
     const bool back = inObject_ ? objectIsBack_ : layersInImage_ == 0;
     if (back && pending_.AnyTransparency()) {
       return Fail("the back layer of a 3D image is drawn opaque; transparency flags cannot apply to " +

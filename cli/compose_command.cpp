@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kForm =
     "compose [LAYER FLAGS] LAYER... [--new-image LAYER...] [--anim FRAME... --end-anim]\n"
     "       (-o OUT.tif | --save-project P.v3d) [--views N] [--forward F] [--rear R]\n"
-    "       [--free-order] [--view-files BASE] [answers and settings flags of interlace]";
+    "       [--free-order | --no-free-order] [--view-files BASE | --no-view-files]\n"
+    "       [answers and settings flags of interlace]";
 
 constexpr const char* kHelp =
     "Composes the views of a 3D scene from its layers and interlaces them, as the\n"
@@ -42,8 +43,10 @@ constexpr const char* kHelp =
     "  --variation          with --key: colours within about 2% are transparent too\n"
     "  --variable           with --mask or --alpha: graded transparency\n"
     "  --invert             with --mask or --alpha: swap opaque and transparent\n"
-    "  Without flags a layer takes a mask, else its alpha channel, else a key colour, and\n"
-    "  a depth map when one is found; depths not given are spaced evenly. The back layer\n"
+    "  Without flags a layer takes a mask, else its alpha channel, else the key colour\n"
+    "  black, and a depth map when one is found; depths not given are spaced evenly\n"
+    "  between the layers placed with --depth (the rear and front planes at the ends).\n"
+    "  The back layer\n"
     "  of each 3D image is opaque and takes no transparency flag.\n"
     "\n"
     "Job:\n"
@@ -54,7 +57,11 @@ constexpr const char* kHelp =
     "                       travel of a front-plane and a rear-plane point over all views\n"
     "                       (inches, cm with --cm)\n"
     "  --free-order         layers keep their depths whatever their order\n"
-    "  --view-files BASE    write each view as BASE000.tif, BASE001.tif ... first\n"
+    "  --no-free-order      depths follow the order of the layers (when saved otherwise)\n"
+    "  --view-files BASE    write each view as BASE000.tif, BASE001.tif ... first; a\n"
+    "                       project keeps the switch, not BASE (then: outputNNN.tif\n"
+    "                       beside the first layer)\n"
+    "  --no-view-files      no view files (when the saved options ask for them)\n"
     "  --settings DIR --aspect MODE --enhance LEVEL --crop 1..6 --engine auto|memory|stream\n"
     "  --yes --quiet        the answers, as for interlace\n"
     "  --lpi X --width W --height H --cm --lpi-in-inches --resample PPI --marks L,R,T,B\n"

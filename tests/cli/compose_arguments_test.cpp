@@ -141,6 +141,19 @@ TEST(ComposeSettings, JobFlagsOverTheSavedOptions) {
       // The saved value is stored per cm already: it is not converted again.
       {"SavedMetricPerInchKept", 17, true, {}, 17, 60},
   };
+  // Switches saved on (the 3D Options keep both) can be turned off again.
+  {
+    core::ProcessSettings settings = Defaults();
+    settings.generateViewFiles = 1;
+    settings.freeDepthOrder = 1;
+    ComposeJob job;
+    ASSERT_EQ(ReadComposeArguments({"a.tif", "--view-files", "v", "--no-view-files", "--no-free-order", "-o", "o.tif"},
+                                   settings, job),
+              "");
+    EXPECT_EQ(settings.generateViewFiles, 0);
+    EXPECT_EQ(settings.freeDepthOrder, 0);
+    EXPECT_EQ(job.job.viewBaseName, "");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     core::ProcessSettings settings = Defaults();
@@ -232,6 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadLineScreen", {"a.tif", "--lpi", "x", "-o", "o.tif"}, "bad or missing value for --lpi"},
         RefusalCase{"BadCrop", {"a.tif", "--crop", "7", "-o", "o.tif"}, "bad or missing value for --crop"},
         RefusalCase{"EmptyViewBase", {"a.tif", "--view-files", "", "-o", "o.tif"}, "--view-files takes"},
+        RefusalCase{"NameReadAsSeparator", {"a.tif", "*b.tif", "-o", "o.tif"}, "cannot begin with '*'"},
+        RefusalCase{"NameReadAsObject", {"///a.tif", "-o", "o.tif"}, "cannot begin with '*'"},
         RefusalCase{"UnknownFlag", {"a.tif", "--bogus", "-o", "o.tif"}, "unknown flag --bogus"}),
     [](const auto& info) { return std::string(info.param.name); });
 
