@@ -121,6 +121,8 @@ struct JobCase {
   const char* record;
 };
 
+void PrintTo(const JobCase& c, std::ostream* out) { *out << c.name; }
+
 class CliCompose : public ::testing::TestWithParam<JobCase> {};
 
 TEST_P(CliCompose, WritesTheSizeResolutionAndRecordOfTheJob) {
