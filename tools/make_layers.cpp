@@ -97,16 +97,17 @@ class Scene {
     p[3] = y >= ridge ? 255 : 0;
   }
 
+  bool InCrown(int x, int y) const {
+    const double dx = x - w_ * 0.25, dy = y - h_ * 0.42, r = h_ * 0.16;
+    return dx * dx + dy * dy < r * r;
+  }
   bool InTree(int x, int y) const {
-    const double cx = w_ * 0.25, dx = x - cx, dy = y - h_ * 0.42, r = h_ * 0.16;
-    const bool crown = dx * dx + dy * dy < r * r;
-    const bool trunk = std::abs(dx) < w_ * 0.02 && y > h_ * 0.42 && y < h_ * 0.8;
-    return crown || trunk;
+    return InCrown(x, y) || (std::abs(x - w_ * 0.25) < w_ * 0.02 && y > h_ * 0.42 && y < h_ * 0.8);
   }
   void Tree(int x, int y, std::uint8_t* p) const {
     // What the mask hides is painted a loud grey, so a mask ignored shows.
     if (!InTree(x, y)) return Put(p, {128, 128, 128});
-    Put(p, y > h_ * 0.5 ? Rgb{100, 60, 30} : Rgb{20, static_cast<std::uint8_t>(90 + (x + y) % 40), 30});
+    Put(p, InCrown(x, y) ? Rgb{20, static_cast<std::uint8_t>(90 + (x + y) % 40), 30} : Rgb{100, 60, 30});
   }
   void TreeMask(int x, int y, std::uint8_t* p) const { p[0] = InTree(x, y) ? 0 : 255; }
 
