@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/compose_arguments.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -22,6 +24,7 @@ enum Transparency : std::uint32_t { kNone = 0, kMask = 1, kAlpha = 2, kKey = 3 }
 struct PendingLayer {
   std::string first;  // the first flag given, for messages
   std::optional<std::int32_t> depth;
+  std::optional<double> parallax;  // in the job's unit; a depth once the travels are known
   bool zeroLock = false;
   bool depthMap = false;
   std::optional<std::pair<std::int32_t, std::int32_t>> scaled;  // back, forward
@@ -89,6 +92,7 @@ class ComposeReader {
       return out_.rows.empty() ? "no layer given" : "--new-image must be followed by a layer";
     }
     if (out_.job.output.empty() && out_.saveProject.empty()) return "-o or --save-project is needed";
+    if (std::string problem = PlaceByParallax(); !problem.empty()) return problem;
     settings_.productMode |= core::kMode3D;
     settings_.verticalInterlace = 1;  // 3D outputs always interlace columns
     // A line screen typed per inch by a metric user is stored per cm; a
@@ -118,11 +122,17 @@ class ComposeReader {
     double number = 0;
     bool bad = false;
     if (reader_.Flag("--depth")) {
-      if (!Layer("--depth", pending_.depth.has_value())) return false;
+      if (!Layer("--depth", pending_.depth.has_value() || pending_.parallax.has_value())) return false;
       if (!reader_.Value(text) || !ReadPercent(text, number)) {
         return Fail("--depth takes a percentage from 0 (rear) to 100 (front)");
       }
       pending_.depth = DepthFromPercent(number);
+    } else if (reader_.Flag("--parallax")) {
+      if (!Layer("--parallax", pending_.depth.has_value() || pending_.parallax.has_value())) return false;
+      if (!reader_.Value(number) || !std::isfinite(number)) {
+        return Fail("--parallax takes a shift in inches (cm with --cm), negative towards the rear");
+      }
+      pending_.parallax = number;
     } else if (reader_.Flag("--zero-lock")) {
       return Layer("--zero-lock", pending_.zeroLock) && (pending_.zeroLock = true);
     } else if (reader_.Flag("--depth-map")) {
@@ -194,6 +204,25 @@ class ComposeReader {
       return Fail("unknown flag " + reader_.Current());
     }
     return true;
+  }
+
+  // The depth whose shift is the parallax given, as the layer dialog's
+  // Parallax field computes it: floor((p + rear) × 1000 ÷ (forward + rear) + 0.4999).
+  std::string PlaceByParallax() {
+    const double forward = settings_.forwardSeparation, rear = settings_.rearSeparation;
+    for (const Placed& placed : parallaxes_) {
+      if (!(forward + rear > 0)) return "--parallax needs a forward or rear travel above 0";
+      if (placed.parallax < -rear || placed.parallax > forward) {
+        char range[96];
+        std::snprintf(range, sizeof range, "--parallax takes a shift from %g (rear) to %g (front)", -rear, forward);
+        return range;
+      }
+      image::RasterImage& row = out_.rows[placed.row];
+      image::RasterImage& layer = placed.frame < 0 ? row : row.children[static_cast<std::size_t>(placed.frame)];
+      layer.depth = std::clamp(
+          static_cast<std::int32_t>(std::floor((placed.parallax + rear) * 1000 / (forward + rear) + 0.4999)), 0, 1000);
+    }
+    return {};
   }
 
   bool Separation(const char* flag, double& value) {
@@ -275,7 +304,7 @@ class ComposeReader {
   // The fields the File Transparency Options dialog would have set.
   bool ApplyPending(image::RasterImage& layer) {
     const PendingLayer& p = pending_;
-    const bool fixed = p.depth.has_value() || p.zeroLock;
+    const bool fixed = p.depth.has_value() || p.parallax.has_value() || p.zeroLock;
     const bool mapped = p.depthMap || p.scaled.has_value();
     if (fixed && mapped) {
       return Fail("a fixed depth (--depth, --zero-lock) and a depth map (--depth-map, --scaled) "
@@ -290,6 +319,12 @@ class ComposeReader {
     if (p.depth) {
       layer.depth = *p.depth;
       layer.depthEdited = 1;
+    }
+    if (p.parallax) {
+      layer.depthEdited = 1;  // its depth follows once the travels are read
+      parallaxes_.push_back({out_.rows.size() - (inObject_ ? 1 : 0),
+                             inObject_ ? static_cast<long>(out_.rows.back().children.size()) : -1L,
+                             *p.parallax});
     }
     layer.zeroLock = p.zeroLock;
     if (p.scaled) {
@@ -315,6 +350,13 @@ class ComposeReader {
   bool inObject_ = false;
   bool objectIsBack_ = false;
   bool lineScreenTyped_ = false;
+  // Layers placed by parallax: row, frame (-1 for the row itself), parallax.
+  struct Placed {
+    std::size_t row;
+    long frame;
+    double parallax;
+  };
+  std::vector<Placed> parallaxes_;
 };
 
 }  // namespace

@@ -33,6 +33,8 @@ constexpr const char* kHelp =
     "\n"
     "Layer flags (before the file they apply to):\n"
     "  --depth PCT          fixed depth, 0 rear plane .. 100 front plane, in steps of 0.1\n"
+    "  --parallax P         fixed depth whose total shift over the views is P (inches,\n"
+    "                       cm with --cm), -rear .. forward; 0 stays in place\n"
     "  --zero-lock          fixed depth, drawn unshifted in every view\n"
     "  --depth-map          depth from the companion NAME-depth.EXT (8-bit grey, white nearest)\n"
     "  --scaled BACK:FORWARD\n"

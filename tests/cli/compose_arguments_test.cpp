@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayerCase{"DepthRoundsAsTheDialog", {"--depth", "2.25"}, {.depthMode = 1, .depth = 22, .depthEdited = 1}},
         LayerCase{"DepthTenths", {"--depth", "33.3"}, {.depthMode = 1, .depth = 333, .depthEdited = 1}},
         LayerCase{"DepthFront", {"--depth", "100"}, {.depthMode = 1, .depth = 1000, .depthEdited = 1}},
+        // With the default travels of 1 and 1: parallax 0 is the middle, 0.5 is 75 %.
+        LayerCase{"ParallaxZero", {"--parallax", "0"}, {.depthMode = 1, .depth = 500, .depthEdited = 1}},
+        LayerCase{"ParallaxHalf", {"--parallax", "0.5"}, {.depthMode = 1, .depth = 750, .depthEdited = 1}},
+        LayerCase{"ParallaxRearPlane", {"--parallax", "-1"}, {.depthMode = 1, .depth = 0, .depthEdited = 1}},
         LayerCase{"ZeroLock", {"--zero-lock"}, {.depthMode = 1, .zeroLock = 1}},
         LayerCase{"ZeroLockWithDepth", {"--zero-lock", "--depth", "40"},
                   {.depthMode = 1, .depth = 400, .depthEdited = 1, .zeroLock = 1}},
@@ -96,9 +100,12 @@ TEST(ComposeScene, SeparatorsAndAnAnimationObjectWithFramesInListOrder) {
   core::ProcessSettings settings = Defaults();
   settings.separatorColourRgb = 0x00123456;
   ComposeJob job;
-  Args args{"back.tif", "--depth", "50", "mid.png", "--anim", "--alpha", "f1.png", "--depth", "10",
-            "f2.png",   "--end-anim", "--new-image", "back2.tif", "--depth-map", "front2.tif",
-            "-o",       "out.tif"};
+  // The travels given after the frame placed by parallax still decide its depth:
+  // (0.25 + 0.25) × 1000 ÷ 0.75 = 666.7, stored 667.
+  Args args{"back.tif",  "--depth",    "50",          "mid.png",   "--anim",      "--alpha",    "f1.png",
+            "--depth",   "10",         "f2.png",      "--parallax", "0.25",       "f3.png",     "--end-anim",
+            "--new-image", "back2.tif", "--depth-map", "front2.tif", "--forward", "0.5",        "--rear",
+            "0.25",      "-o",         "out.tif"};
   ASSERT_EQ(ReadComposeArguments(args, settings, job), "");
   ASSERT_EQ(job.rows.size(), 6u);
   const std::vector<std::string> names{"back.tif", "mid.png",
@@ -112,7 +119,8 @@ TEST(ComposeScene, SeparatorsAndAnAnimationObjectWithFramesInListOrder) {
   EXPECT_EQ(job.rows[1].depth, 500);
   const image::RasterImage& object = job.rows[2];
   EXPECT_EQ(FieldsOf(object), LayerFields{});
-  ASSERT_EQ(object.children.size(), 2u);
+  ASSERT_EQ(object.children.size(), 3u);
+  EXPECT_EQ(FieldsOf(object.children[2]), (LayerFields{.depthMode = 1, .depth = 667, .depthEdited = 1}));
   EXPECT_EQ(object.children[0].fileName, "f1.png");
   EXPECT_EQ(FieldsOf(object.children[0]), LayerFields{.transparencyMode = 2});
   EXPECT_EQ(object.children[1].fileName, "f2.png");
@@ -212,6 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"DepthTrailingText", {"a.tif", "--depth", "5%", "b.tif", "-o", "o.tif"}, "--depth takes"},
         RefusalCase{"DepthMissing", {"a.tif", "--depth"}, "--depth takes"},
         RefusalCase{"DepthTwice", {"a.tif", "--depth", "1", "--depth", "2", "b.tif", "-o", "o.tif"}, "given twice"},
+        RefusalCase{"ParallaxBeyondFront", {"a.tif", "--parallax", "1.5", "b.tif", "-o", "o.tif"},
+                    "--parallax takes a shift from -1 (rear) to 1 (front)"},
+        RefusalCase{"ParallaxWithoutTravel",
+                    {"a.tif", "--parallax", "0", "b.tif", "--forward", "0", "--rear", "0", "-o", "o.tif"},
+                    "--parallax needs a forward or rear travel above 0"},
+        RefusalCase{"ParallaxNotANumber", {"a.tif", "--parallax", "x", "b.tif", "-o", "o.tif"}, "--parallax takes"},
+        RefusalCase{"DepthAndParallax", {"a.tif", "--depth", "1", "--parallax", "0", "b.tif", "-o", "o.tif"},
+                    "given twice"},
+        RefusalCase{"ParallaxAndMap", {"a.tif", "--parallax", "0", "--depth-map", "b.tif", "-o", "o.tif"},
+                    "exclude each other"},
         RefusalCase{"FixedAndMap", {"a.tif", "--depth", "10", "--depth-map", "b.tif", "-o", "o.tif"}, "exclude each other"},
         RefusalCase{"ZeroLockAndScaled", {"a.tif", "--zero-lock", "--scaled", "1:2", "b.tif", "-o", "o.tif"}, "exclude each other"},
         RefusalCase{"TwoTransparencies", {"a.tif", "--mask", "--key", "00FF00", "b.tif", "-o", "o.tif"}, "exclude each other"},
