@@ -91,7 +91,8 @@ class ComposeReader {
     if (layersInImage_ == 0) {
       return out_.rows.empty() ? "no layer given" : "--new-image must be followed by a layer";
     }
-    if (out_.job.output.empty() && out_.saveProject.empty()) return "-o or --save-project is needed";
+    if (out_.job.output.empty() && out_.saveProject.empty())
+      return "-o or --save-project is needed";
     if (std::string problem = PlaceByParallax(); !problem.empty()) return problem;
     settings_.productMode |= core::kMode3D;
     settings_.verticalInterlace = 1;  // 3D outputs always interlace columns
@@ -122,13 +123,15 @@ class ComposeReader {
     double number = 0;
     bool bad = false;
     if (reader_.Flag("--depth")) {
-      if (!Layer("--depth", pending_.depth.has_value() || pending_.parallax.has_value())) return false;
+      if (!Layer("--depth", pending_.depth.has_value() || pending_.parallax.has_value()))
+        return false;
       if (!reader_.Value(text) || !ReadPercent(text, number)) {
         return Fail("--depth takes a percentage from 0 (rear) to 100 (front)");
       }
       pending_.depth = DepthFromPercent(number);
     } else if (reader_.Flag("--parallax")) {
-      if (!Layer("--parallax", pending_.depth.has_value() || pending_.parallax.has_value())) return false;
+      if (!Layer("--parallax", pending_.depth.has_value() || pending_.parallax.has_value()))
+        return false;
       if (!reader_.Value(number) || !std::isfinite(number)) {
         return Fail("--parallax takes a shift in inches (cm with --cm), negative towards the rear");
       }
@@ -169,7 +172,8 @@ class ComposeReader {
       return EndObject();
     } else if (reader_.Flag("--views")) {
       int views = 0;
-      if (!reader_.Value(views) || views < 2) return Fail("--views takes a whole number of 2 or more");
+      if (!reader_.Value(views) || views < 2)
+        return Fail("--views takes a whole number of 2 or more");
       settings_.viewCount = views;
     } else if (reader_.Flag("--forward")) {
       return Separation("--forward", settings_.forwardSeparation);
@@ -195,7 +199,8 @@ class ComposeReader {
                reader_.Current() == "--blend") {
       return Fail(reader_.Current() + " is a setting of 2D jobs; 3D outputs interlace columns");
     } else if (const std::string flag = reader_.Current();
-               ReadAnswerFlag(reader_, out_.job, bad) || ReadSettingsFlag(reader_, settings_, bad)) {
+               ReadAnswerFlag(reader_, out_.job, bad) ||
+               ReadSettingsFlag(reader_, settings_, bad)) {
       if (bad) return Fail("bad or missing value for " + flag);
       lineScreenTyped_ = lineScreenTyped_ || flag == "--lpi";
     } else if (std::string file; reader_.Positional(file)) {
@@ -214,13 +219,16 @@ class ComposeReader {
       if (!(forward + rear > 0)) return "--parallax needs a forward or rear travel above 0";
       if (placed.parallax < -rear || placed.parallax > forward) {
         char range[96];
-        std::snprintf(range, sizeof range, "--parallax takes a shift from %g (rear) to %g (front)", -rear, forward);
+        std::snprintf(range, sizeof range, "--parallax takes a shift from %g (rear) to %g (front)",
+                      -rear, forward);
         return range;
       }
       image::RasterImage& row = out_.rows[placed.row];
-      image::RasterImage& layer = placed.frame < 0 ? row : row.children[static_cast<std::size_t>(placed.frame)];
-      layer.depth = std::clamp(
-          static_cast<std::int32_t>(std::floor((placed.parallax + rear) * 1000 / (forward + rear) + 0.4999)), 0, 1000);
+      image::RasterImage& layer =
+          placed.frame < 0 ? row : row.children[static_cast<std::size_t>(placed.frame)];
+      layer.depth = std::clamp(static_cast<std::int32_t>(std::floor(
+                                   (placed.parallax + rear) * 1000 / (forward + rear) + 0.4999)),
+                               0, 1000);
     }
     return {};
   }
@@ -240,7 +248,8 @@ class ComposeReader {
   }
 
   bool NewImage() {
-    if (!pending_.Empty()) return Fail(pending_.first + " must come before a file, not --new-image");
+    if (!pending_.Empty())
+      return Fail(pending_.first + " must come before a file, not --new-image");
     if (inObject_) return Fail("--new-image inside --anim ... --end-anim");
     if (layersInImage_ == 0) return Fail("--new-image must follow a layer: a 3D image needs one");
     AppendRow(resources::LoadText(kSeparatorRowText));
@@ -262,7 +271,8 @@ class ComposeReader {
   bool EndObject() {
     if (!inObject_) return Fail("--end-anim without --anim");
     if (!pending_.Empty()) return Fail(pending_.first + " must come before a file, not --end-anim");
-    if (out_.rows.back().children.empty()) return Fail("an animation object needs at least one frame");
+    if (out_.rows.back().children.empty())
+      return Fail("an animation object needs at least one frame");
     inObject_ = false;
     return true;
   }
@@ -284,8 +294,9 @@ class ComposeReader {
     }
     const bool back = inObject_ ? objectIsBack_ : layersInImage_ == 0;
     if (back && pending_.AnyTransparency()) {
-      return Fail("the back layer of a 3D image is drawn opaque; transparency flags cannot apply to " +
-                  file);
+      return Fail(
+          "the back layer of a 3D image is drawn opaque; transparency flags cannot apply to " +
+          file);
     }
     image::RasterImage layer(settings_.separatorColourRgb);
     layer.fileName = file;
@@ -307,8 +318,9 @@ class ComposeReader {
     const bool fixed = p.depth.has_value() || p.parallax.has_value() || p.zeroLock;
     const bool mapped = p.depthMap || p.scaled.has_value();
     if (fixed && mapped) {
-      return Fail("a fixed depth (--depth, --zero-lock) and a depth map (--depth-map, --scaled) "
-                  "exclude each other");
+      return Fail(
+          "a fixed depth (--depth, --zero-lock) and a depth map (--depth-map, --scaled) "
+          "exclude each other");
     }
     if (p.variation && p.transparency != kKey) return Fail("--variation needs --key");
     if ((p.variable || p.invert) && p.transparency != kMask && p.transparency != kAlpha) {

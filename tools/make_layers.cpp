@@ -42,14 +42,16 @@ bool WriteTiff(const std::string& path, int width, int height, int samples,
   TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC,
+               samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
   TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, 16);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * samples);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) pixel(x, y, &row[static_cast<std::size_t>(x) * samples]);
-    if (TIFFWriteScanline(tif.get(), row.data(), static_cast<std::uint32_t>(y), 0) < 0) return false;
+    if (TIFFWriteScanline(tif.get(), row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+      return false;
   }
   return true;
 }
@@ -68,7 +70,8 @@ bool WriteRgbaPng(const std::string& path, int width, int height,
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
-  const bool written = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+  const bool written =
+      png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
   png_image_free(&image);
   return written;
 }
@@ -87,7 +90,8 @@ class Scene {
     if (y > h_ * 0.75) {
       Put(p, {static_cast<std::uint8_t>(110 + (x * 7 + y * 3) % 30), 80, 50});
     } else {
-      Put(p, {static_cast<std::uint8_t>(90 + 100 * y / h_), static_cast<std::uint8_t>(150 + 60 * y / h_), 235});
+      Put(p, {static_cast<std::uint8_t>(90 + 100 * y / h_),
+              static_cast<std::uint8_t>(150 + 60 * y / h_), 235});
     }
   }
 
@@ -107,7 +111,8 @@ class Scene {
   void Tree(int x, int y, std::uint8_t* p) const {
     // What the mask hides is painted a loud grey, so a mask ignored shows.
     if (!InTree(x, y)) return Put(p, {128, 128, 128});
-    Put(p, InCrown(x, y) ? Rgb{20, static_cast<std::uint8_t>(90 + (x + y) % 40), 30} : Rgb{100, 60, 30});
+    Put(p, InCrown(x, y) ? Rgb{20, static_cast<std::uint8_t>(90 + (x + y) % 40), 30}
+                         : Rgb{100, 60, 30});
   }
   void TreeMask(int x, int y, std::uint8_t* p) const { p[0] = InTree(x, y) ? 0 : 255; }
 
@@ -127,7 +132,8 @@ class Scene {
     const double d = BallRadius(x, y);
     if (d >= 1) return Put(p, {255, 0, 255});
     const double shade = std::sqrt(1 - d * d);
-    Put(p, {static_cast<std::uint8_t>(120 + 130 * shade), static_cast<std::uint8_t>(40 * shade), 30});
+    Put(p,
+        {static_cast<std::uint8_t>(120 + 130 * shade), static_cast<std::uint8_t>(40 * shade), 30});
   }
   // White nearest: the ball's centre bulges towards the viewer.
   void BallDepth(int x, int y, std::uint8_t* p) const {

@@ -33,7 +33,8 @@ constexpr image::PackedColour kFrame0 = image::PackRgb(200, 0, 0);
 constexpr image::PackedColour kFrame1 = image::PackRgb(0, 0, 200);
 // The front layer: a column pattern with a key-colour (pure green) gap at 40 .. 59.
 image::PackedColour FrontColumn(int x) {
-  return x >= 40 && x < 60 ? image::PackRgb(0, 255, 0) : image::PackRgb(static_cast<std::uint8_t>(x), 7, 200);
+  return x >= 40 && x < 60 ? image::PackRgb(0, 255, 0)
+                           : image::PackRgb(static_cast<std::uint8_t>(x), 7, 200);
 }
 // Shift of the front plane in view i of 4 with F = 10: F − (2 × F × i) ÷ 3.
 constexpr int kFrontShift[4] = {10, 4, -3, -10};
@@ -57,24 +58,30 @@ struct Layers {
     WriteRgbTiff(frame0, kLayerWidth, kLayerHeight, [](int, int) { return kFrame0; });
     WriteRgbTiff(frame1, kLayerWidth, kLayerHeight, [](int, int) { return kFrame1; });
     // A ball on magenta with its depth map beside it, white nearest.
-    WriteRgbTiff(deep, kLayerWidth, kLayerHeight,
-                 [](int x, int) { return x > 30 && x < 70 ? image::PackRgb(250, 200, 0) : image::PackRgb(255, 0, 255); });
+    WriteRgbTiff(deep, kLayerWidth, kLayerHeight, [](int x, int) {
+      return x > 30 && x < 70 ? image::PackRgb(250, 200, 0) : image::PackRgb(255, 0, 255);
+    });
     WriteGreyTiff(folder.File("deep-depth.tif"), kLayerWidth, kLayerHeight,
                   [](int x, int) { return x > 30 && x < 70 ? 255 - std::abs(x - 50) * 4 : 0; });
   }
   // The layer names given in `scene` as "{back}" and so on, quoted.
   std::string Expand(std::string scene) const {
-    const std::pair<const char*, const std::string*> names[] = {
-        {"{back}", &back}, {"{front}", &front}, {"{frame0}", &frame0}, {"{frame1}", &frame1}, {"{deep}", &deep}};
+    const std::pair<const char*, const std::string*> names[] = {{"{back}", &back},
+                                                                {"{front}", &front},
+                                                                {"{frame0}", &frame0},
+                                                                {"{frame1}", &frame1},
+                                                                {"{deep}", &deep}};
     for (const auto& [key, name] : names) {
-      for (std::size_t at; (at = scene.find(key)) != std::string::npos;) scene.replace(at, std::strlen(key), Quote(*name));
+      for (std::size_t at; (at = scene.find(key)) != std::string::npos;)
+        scene.replace(at, std::strlen(key), Quote(*name));
     }
     return scene;
   }
   std::string Settings() const { return " --settings " + Quote(folder.path()); }
 };
 
-constexpr const char* kGeometry = " --views 4 --forward 0.5 --rear 0.5 --lpi 10 --width 2 --height 1";
+constexpr const char* kGeometry =
+    " --views 4 --forward 0.5 --rear 0.5 --lpi 10 --width 2 --height 1";
 constexpr const char* kFrontScene = "{back} --key 00FF00 --depth 100 {front}";
 constexpr const char* kObjectScene = "{back} --anim {frame0} {frame1} --end-anim";
 
@@ -82,7 +89,9 @@ constexpr const char* kObjectScene = "{back} --anim {frame0} {frame1} --end-anim
 struct Picture {
   int width = 0, height = 0;
   std::vector<image::PackedColour> pixels;
-  image::PackedColour At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  image::PackedColour At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * width + x];
+  }
 };
 
 Picture ReadPicture(const std::string& path) {
@@ -121,15 +130,17 @@ struct JobCase {
   const char* record;
 };
 
-void PrintTo(const JobCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const JobCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class CliCompose : public ::testing::TestWithParam<JobCase> {};
 
 TEST_P(CliCompose, WritesTheSizeResolutionAndRecordOfTheJob) {
   Layers layers;
   const std::string out = layers.folder.File("out.tif");
-  CliResult r = RunCli("compose " + layers.Expand(GetParam().scene) + " -o " + Quote(out) + GetParam().flags +
-                       layers.Settings());
+  CliResult r = RunCli("compose " + layers.Expand(GetParam().scene) + " -o " + Quote(out) +
+                       GetParam().flags + layers.Settings());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, out + "\n");
   EXPECT_EQ(Record(out), GetParam().record);
@@ -148,13 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"FrontOverBack", kFrontScene, kGeometry, 80, 40, 40,
                 "FINAL: IMAGES=4 BOOST=1 LPI=10 X=2inch Y=1inch LPI=10 VERT SEP=0"},
         // Two 3D images: 8 slots per lenticule, 80 pixels per inch.
-        JobCase{"TwoImages", "{back} --depth 100 {front} --new-image {back} --key 00FF00 {front}", kGeometry, 160,
-                80, 80, "FINAL: IMAGES=4 BOOST=1 LPI=10 X=2inch Y=1inch LPI=10 VERT SEP=0"},
+        JobCase{"TwoImages", "{back} --depth 100 {front} --new-image {back} --key 00FF00 {front}",
+                kGeometry, 160, 80, 80,
+                "FINAL: IMAGES=4 BOOST=1 LPI=10 X=2inch Y=1inch LPI=10 VERT SEP=0"},
         JobCase{"Resampled", kFrontScene, std::string(kGeometry) + " --resample 100", 200, 100, 100,
                 "FINAL: IMAGES=4 BOOST=1 LPI=10 X=2inch Y=1inch LPI=10 VERT SEP=0 RESAMPLE=100"},
         // 4 lines per cm and 4 views: 16 pixels per cm, 40.64 per inch.
-        JobCase{"Metric", kFrontScene, " --views 4 --forward 0.5 --rear 0.5 --cm --lpi 4 --width 5 --height 2.5", 80,
-                40, 40.64, "FINAL: IMAGES=4 BOOST=1 LPCM=4 X=5cm Y=2.5cm LPI=10.16 VERT SEP=0"},
+        JobCase{"Metric", kFrontScene,
+                " --views 4 --forward 0.5 --rear 0.5 --cm --lpi 4 --width 5 --height 2.5", 80, 40,
+                40.64, "FINAL: IMAGES=4 BOOST=1 LPCM=4 X=5cm Y=2.5cm LPI=10.16 VERT SEP=0"},
         JobCase{"AnimationObject", kObjectScene, kGeometry, 80, 40, 40,
                 "FINAL: IMAGES=4 BOOST=1 LPI=10 X=2inch Y=1inch LPI=10 VERT SEP=0"},
         JobCase{"DepthMap", "{back} --key FF00FF --scaled 40:90 {deep}", kGeometry, 80, 40, 40,
@@ -163,10 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliComposePixels, EachViewShowsItsShiftAndItsFrame) {
   Layers layers;
-  const std::string front = layers.folder.File("front-out.tif"), object = layers.folder.File("object-out.tif");
-  CliResult a = RunCli("compose " + layers.Expand(kFrontScene) + " -o " + Quote(front) + kGeometry + layers.Settings());
+  const std::string front = layers.folder.File("front-out.tif"),
+                    object = layers.folder.File("object-out.tif");
+  CliResult a = RunCli("compose " + layers.Expand(kFrontScene) + " -o " + Quote(front) + kGeometry +
+                       layers.Settings());
   ASSERT_EQ(a.exitCode, 0) << a.err;
-  CliResult b = RunCli("compose " + layers.Expand(kObjectScene) + " -o " + Quote(object) + kGeometry + layers.Settings());
+  CliResult b = RunCli("compose " + layers.Expand(kObjectScene) + " -o " + Quote(object) +
+                       kGeometry + layers.Settings());
   ASSERT_EQ(b.exitCode, 0) << b.err;
 
   const Picture p = ReadPicture(front);
@@ -196,8 +212,10 @@ TEST(CliComposeProject, SavedProjectProcessesToTheSameBytesInBothFamilies) {
   for (const char* scene : {kFrontScene, kObjectScene}) {
     SCOPED_TRACE(scene);
     Layers layers;
-    const std::string direct = layers.folder.File("direct.tif"), stream = layers.folder.File("stream.tif");
-    const std::string project = layers.folder.File("job.v3d"), processed = layers.folder.File("processed.tif");
+    const std::string direct = layers.folder.File("direct.tif"),
+                      stream = layers.folder.File("stream.tif");
+    const std::string project = layers.folder.File("job.v3d"),
+                      processed = layers.folder.File("processed.tif");
     const std::string job = "compose " + layers.Expand(scene) + kGeometry + layers.Settings();
     CliResult memory = RunCli(job + " -o " + Quote(direct) + " --engine memory");
     ASSERT_EQ(memory.exitCode, 0) << memory.err;
@@ -206,7 +224,8 @@ TEST(CliComposeProject, SavedProjectProcessesToTheSameBytesInBothFamilies) {
     CliResult saved = RunCli(job + " --save-project " + Quote(project));
     ASSERT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_FALSE(fs::exists(layers.folder.File("job.tif")));  // saving alone processes nothing
-    CliResult run = RunCli("process " + Quote(project) + " -o " + Quote(processed) + layers.Settings());
+    CliResult run =
+        RunCli("process " + Quote(project) + " -o " + Quote(processed) + layers.Settings());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<char> bytes = Bytes(direct);
     ASSERT_FALSE(bytes.empty());
@@ -242,16 +261,19 @@ TEST(CliComposeViewFiles, EachViewIsAFileAndTheirInterlaceIsTheDirectOutput) {
 TEST(CliComposeProject, SaveAloneWritesTheRowsAndSettingsAsTheDesktopWould) {
   Layers layers;
   const std::string project = layers.folder.File("scene.v3d");
-  CliResult r = RunCli("compose " + layers.Expand("{back} --key 00FF00 --depth 100 {front} --new-image {back} --anim "
-                                                  "--alpha {frame0} {frame1} --end-anim") +
-                       kGeometry + " --free-order --save-project " + Quote(project) + layers.Settings());
+  CliResult r =
+      RunCli("compose " +
+             layers.Expand("{back} --key 00FF00 --depth 100 {front} --new-image {back} --anim "
+                           "--alpha {frame0} {frame1} --end-anim") +
+             kGeometry + " --free-order --save-project " + Quote(project) + layers.Settings());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, project + "\n");
   const std::vector<char> b = Bytes(project);
   auto u32 = [&b](std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
-                                      static_cast<std::uint8_t>(b[at + 2]) << 16 |
-                                      static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24);
+    return static_cast<std::uint32_t>(
+        static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
+        static_cast<std::uint8_t>(b[at + 2]) << 16 |
+        static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24);
   };
   auto name = [&b](std::size_t record) {
     return std::string(b.data() + core::kFirstRowOffset + record * core::kRowRecordSize);
@@ -270,11 +292,11 @@ TEST(CliComposeProject, SaveAloneWritesTheRowsAndSettingsAsTheDesktopWould) {
   EXPECT_EQ(name(4), "/// 3D Animation Object (double click to expand) ///");
   EXPECT_EQ(name(5), ":*:frame0.tif");
   const std::size_t front = core::kFirstRowOffset + core::kRowRecordSize;
-  EXPECT_EQ(u32(front + 520), 3u);         // key colour
-  EXPECT_EQ(u32(front + 524), 0x00FF00u);  // green
-  EXPECT_EQ(u32(front + 528), 1000u);      // front plane
-  EXPECT_EQ(b[front + 532], 1);            // depth edited
-  EXPECT_EQ(b[front + 536], 1);            // fixed depth
+  EXPECT_EQ(u32(front + 520), 3u);                                             // key colour
+  EXPECT_EQ(u32(front + 524), 0x00FF00u);                                      // green
+  EXPECT_EQ(u32(front + 528), 1000u);                                          // front plane
+  EXPECT_EQ(b[front + 532], 1);                                                // depth edited
+  EXPECT_EQ(b[front + 536], 1);                                                // fixed depth
   EXPECT_EQ(u32(core::kFirstRowOffset + 4 * core::kRowRecordSize + 540), 2u);  // two frames
   EXPECT_EQ(u32(core::kFirstRowOffset + 5 * core::kRowRecordSize + 520), 2u);  // alpha
 }
@@ -294,24 +316,26 @@ TEST(CliComposeErrors, BadFlagsAndBadFilesWriteNothing) {
       {"{back} --horizontal", "setting of 2D jobs"},
   };
   for (const Case& c : usage) {
-    CliResult r = RunCli("compose " + layers.Expand(c.scene) + " -o " + Quote(out) + kGeometry + layers.Settings());
+    CliResult r = RunCli("compose " + layers.Expand(c.scene) + " -o " + Quote(out) + kGeometry +
+                         layers.Settings());
     EXPECT_EQ(r.exitCode, 2) << c.scene;
     EXPECT_NE(r.err.find("vexa-cli compose: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("usage: vexa-cli compose"), std::string::npos) << r.err;
   }
-  EXPECT_EQ(RunCli("compose " + layers.Expand("{back}")).exitCode, 2);  // neither -o nor --save-project
+  EXPECT_EQ(RunCli("compose " + layers.Expand("{back}")).exitCode,
+            2);  // neither -o nor --save-project
 
   // An unreadable layer stops the job with its name; a project that cannot be
   // written is reported and nothing is processed.
   const std::string missing = layers.folder.File("gone.tif");
-  CliResult gone = RunCli("compose " + layers.Expand("{back}") + " " + Quote(missing) + " -o " + Quote(out) +
-                          kGeometry + layers.Settings());
+  CliResult gone = RunCli("compose " + layers.Expand("{back}") + " " + Quote(missing) + " -o " +
+                          Quote(out) + kGeometry + layers.Settings());
   EXPECT_EQ(gone.exitCode, 1);
   EXPECT_NE(gone.err.find(missing), std::string::npos) << gone.err;
   CliResult unsaved = RunCli("compose " + layers.Expand(kFrontScene) + " --save-project " +
-                             Quote(layers.folder.File("no/such/folder.v3d")) + " -o " + Quote(out) + kGeometry +
-                             layers.Settings());
+                             Quote(layers.folder.File("no/such/folder.v3d")) + " -o " + Quote(out) +
+                             kGeometry + layers.Settings());
   EXPECT_EQ(unsaved.exitCode, 1);
   EXPECT_NE(unsaved.err.find("Unable to save project file"), std::string::npos) << unsaved.err;
   EXPECT_FALSE(fs::exists(out));
