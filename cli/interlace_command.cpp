@@ -64,7 +64,8 @@ int RunInterlace(const Context& context, const std::vector<std::string>& args) {
   // A line screen typed per inch by a metric user is stored per cm; a saved
   // one is stored already.
   if (lineScreenTyped) {
-    settings.lineScreen = settings.lineScreenY = core::StoredLineScreen(settings, settings.lineScreen);
+    settings.lineScreen = settings.lineScreenY =
+        core::StoredLineScreen(settings, settings.lineScreen);
   }
   PrepareJobPolicy(options);
 

@@ -341,7 +341,8 @@ TEST_F(ProjectFileTest, EveryLayerFieldOfLayersSeparatorsObjectsAndFramesAtItsOf
   image::ImageList rows;
   Add(rows, DistinctLayer(jobs.File("back.tif"), 1));
   Add(rows, DistinctLayer(jobs.File("front.png"), 2));
-  image::RasterImage object = DistinctLayer("/// 3D Animation Object (double click to expand) ///", 3);
+  image::RasterImage object =
+      DistinctLayer("/// 3D Animation Object (double click to expand) ///", 3);
   for (std::uint32_t i = 1; i <= 3; ++i) {
     object.children.push_back(DistinctLayer(jobs.File("f" + std::to_string(i) + ".png"), 10 + i));
   }
@@ -366,9 +367,11 @@ TEST_F(ProjectFileTest, EveryLayerFieldOfLayersSeparatorsObjectsAndFramesAtItsOf
     SCOPED_TRACE(k);
     const std::size_t at = RecordAt(k);
     const std::string& name = records[k].first->fileName;
-    EXPECT_EQ(NameAt(b, at), name.starts_with(jobs.path()) ? ":*:" + name.substr(jobs.path().size() + 1) : name);
+    EXPECT_EQ(NameAt(b, at),
+              name.starts_with(jobs.path()) ? ":*:" + name.substr(jobs.path().size() + 1) : name);
     for (const StoredField& f : StoredFields(*records[k].first, records[k].second)) {
-      EXPECT_EQ(f.width == 2 ? U16At(b, at + f.offset) : U32At(b, at + f.offset), f.value) << f.name;
+      EXPECT_EQ(f.width == 2 ? U16At(b, at + f.offset) : U32At(b, at + f.offset), f.value)
+          << f.name;
     }
     for (std::size_t z = 560; z < kRowRecordSize; ++z) ASSERT_EQ(b[at + z], 0) << z;
   }

@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       InfoCase{"bmp/sdl-sample.bmp", "kind: BMP"}));
 
 // A small RGB TIFF as the writers make it: `ppi` both ways and `record`.
-void WriteRecordedTiff(const std::string& path, std::uint32_t width, std::uint32_t height, double ppi,
-                       const std::string& record) {
+void WriteRecordedTiff(const std::string& path, std::uint32_t width, std::uint32_t height,
+                       double ppi, const std::string& record) {
   struct Closer {
     void operator()(TIFF* t) const { TIFFClose(t); }
   };
@@ -90,8 +90,8 @@ struct RecordCase {
   image::ProcessRecord record;
   std::uint32_t width, height;
   double ppi;
-  std::vector<const char*> lines;    // the report holds each
-  std::vector<const char*> notLines; // and none of these
+  std::vector<const char*> lines;     // the report holds each
+  std::vector<const char*> notLines;  // and none of these
 };
 
 class CliInfoRecords : public ::testing::TestWithParam<RecordCase> {};
@@ -113,7 +113,8 @@ TEST_P(CliInfoRecords, ShowTheRecordWhatMadeItAndItsFigures) {
 }
 
 image::ProcessRecord Record(image::RecordVariant variant, int images, int boost, bool metric,
-                            double lineScreen, double x, double y, std::optional<double> resample = {}) {
+                            double lineScreen, double x, double y,
+                            std::optional<double> resample = {}) {
   image::ProcessRecord r;
   r.variant = variant;
   r.images = images;
@@ -131,20 +132,35 @@ INSTANTIATE_TEST_SUITE_P(
     Variants, CliInfoRecords,
     ::testing::Values(
         // 5 views at 40 lpi with boost 2: 400 pixels per inch, 4 x 3 inches.
-        RecordCase{"Final3D", Record(image::RecordVariant::kFinal3D, 5, 2, false, 40, 4, 3), 1600, 1200, 400,
-                   {"record kind: final output", "images or views: 5", "boost: 2", "line screen: 40 lpi",
-                    "printed size: 4 x 3 inch"},
+        RecordCase{"Final3D",
+                   Record(image::RecordVariant::kFinal3D, 5, 2, false, 40, 4, 3),
+                   1600,
+                   1200,
+                   400,
+                   {"record kind: final output", "images or views: 5", "boost: 2",
+                    "line screen: 40 lpi", "printed size: 4 x 3 inch"},
                    {"resampled:"}},
         RecordCase{"Final3DResampledMetric",
-                   Record(image::RecordVariant::kFinal3DResampled, 6, 1, true, 10, 10, 5, 120), 1200, 600, 304.8,
+                   Record(image::RecordVariant::kFinal3DResampled, 6, 1, true, 10, 10, 5, 120),
+                   1200,
+                   600,
+                   304.8,
                    {"record kind: final output", "images or views: 6", "boost: 1",
                     "resampled: 120 pixels per cm", "line screen: 25.4 lpi"},
                    {}},
-        RecordCase{"View", Record(image::RecordVariant::kView, 3, 1, false, 50, 2, 1), 200, 100, 100,
-                   {"record kind: view file of a 3D job, not yet interlaced", "images or views: 3", "boost: 1",
-                    "line screen: 50 lpi"},
+        RecordCase{"View",
+                   Record(image::RecordVariant::kView, 3, 1, false, 50, 2, 1),
+                   200,
+                   100,
+                   100,
+                   {"record kind: view file of a 3D job, not yet interlaced", "images or views: 3",
+                    "boost: 1", "line screen: 50 lpi"},
                    {"resampled:"}},
-        RecordCase{"Preview", Record(image::RecordVariant::kPreview, 0, 0, false, 0, 0, 0), 8, 8, 72,
+        RecordCase{"Preview",
+                   Record(image::RecordVariant::kPreview, 0, 0, false, 0, 0, 0),
+                   8,
+                   8,
+                   72,
                    {"record kind: preview picture, without processing values"},
                    {"line screen:", "images or views:", "boost:"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -85,14 +85,16 @@ TEST(CliInterlace, ASavedLineScreenIsNotConvertedAgain) {
   const core::SettingsBytes bytes = core::EncodeSettings(s);
   {
     std::ofstream cfg(in.folder.File("USER.cfg"), std::ios::binary);
-    cfg.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    cfg.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   struct Case {
     const char* flags;
     const char* record;
   };
-  for (const Case& c : {Case{"", "FINAL: IMAGES=3 BOOST=1 LPCM=10 X=3cm Y=2cm LPI=25.4 VERT SEP=0"},
-                        Case{" --lpi 50.8", "FINAL: IMAGES=3 BOOST=1 LPCM=20 X=3cm Y=2cm LPI=50.8 VERT SEP=0"}}) {
+  for (const Case& c :
+       {Case{"", "FINAL: IMAGES=3 BOOST=1 LPCM=10 X=3cm Y=2cm LPI=25.4 VERT SEP=0"},
+        Case{" --lpi 50.8", "FINAL: IMAGES=3 BOOST=1 LPCM=20 X=3cm Y=2cm LPI=50.8 VERT SEP=0"}}) {
     const std::string out = in.folder.File("out.tif");
     CliResult r = RunCli("interlace " + in.List(in.same) + "-o " + Quote(out) + " --settings " +
                          Quote(in.folder.path()) + " --width 3 --height 2" + c.flags);
