@@ -8,12 +8,14 @@
 // layer column c + s + m, view i owning the columns c with c mod 4 = i.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "core/process_settings.h"
 #include "core/project_file.h"
 #include "image/format_plugins.h"
 #include "image/process_record.h"
@@ -260,6 +262,18 @@ TEST(CliComposeViewFiles, EachViewIsAFileAndTheirInterlaceIsTheDirectOutput) {
 
 TEST(CliComposeProject, SaveAloneWritesTheRowsAndSettingsAsTheDesktopWould) {
   Layers layers;
+  // Saved options: what no flag sets comes from them, the flags override the rest.
+  core::ProcessSettings saved = core::ZeroSettings();
+  core::ApplyDefaults(saved);
+  saved.rearSeparation = 0.3;
+  saved.customColours[5] = 0x00ABCDEF;
+  saved.markDutyPercent = 33;
+  {
+    const core::SettingsBytes bytes = core::EncodeSettings(saved);
+    std::ofstream cfg(layers.folder.File("USER.cfg"), std::ios::binary);
+    cfg.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
   const std::string project = layers.folder.File("scene.v3d");
   CliResult r =
       RunCli("compose " +
@@ -284,6 +298,14 @@ TEST(CliComposeProject, SaveAloneWritesTheRowsAndSettingsAsTheDesktopWould) {
   EXPECT_EQ(b[56], 17);  // lenticular 3D
   EXPECT_EQ(u32(60), 4u);
   EXPECT_EQ(b[709], 1);  // free depth order
+  core::SettingsBytes head{};
+  std::copy(b.begin(), b.begin() + core::kSettingsRecordSize, head.begin());
+  const core::ProcessSettings stored = core::DecodeSettings(head);
+  EXPECT_EQ(stored.forwardSeparation, 0.5);         // given
+  EXPECT_EQ(stored.rearSeparation, 0.5);            // given over the saved 0.3
+  EXPECT_EQ(stored.customColours[5], 0x00ABCDEFu);  // saved, no flag
+  EXPECT_EQ(stored.markDutyPercent, 33);
+  EXPECT_EQ(stored.lineScreen, 10);
   EXPECT_EQ(u32(1184), 5u);
   // Layers inside the project's folder are stored relative to it.
   EXPECT_EQ(name(0), ":*:back.tif");
