@@ -76,17 +76,22 @@ int UsageError(const std::string& problem) {
   return Usage(kForm);
 }
 
-// Names as the desktop's file dialogs give them, so a saved project finds its
-// files from any folder and names inside its own folder are stored relative.
+// A name as the desktop's file dialogs give it: from the root. A name too
+// long that way stays as given.
+std::string Absolute(const std::string& name) {
+  std::error_code error;
+  const std::string full = std::filesystem::absolute(name, error).string();
+  return !error && full.size() <= image::kMaxFileName ? full : name;
+}
+
+// So a saved project finds its files from any folder, and names inside its
+// own folder are stored relative to it.
 void MakeNamesAbsolute(std::vector<image::RasterImage>& rows) {
   auto absolute = [](image::RasterImage& row) {
-    if (row.fileType == image::FileType::kSeparatorEntry ||
-        row.fileType == image::FileType::kObjectEntry) {
-      return;
+    if (row.fileType != image::FileType::kSeparatorEntry &&
+        row.fileType != image::FileType::kObjectEntry) {
+      row.fileName = Absolute(row.fileName);
     }
-    std::error_code error;
-    std::filesystem::path full = std::filesystem::absolute(row.fileName, error);
-    if (!error && full.string().size() <= image::kMaxFileName) row.fileName = full.string();
   };
   for (image::RasterImage& row : rows) {
     absolute(row);
@@ -129,8 +134,8 @@ int RunCompose(const Context& context, const std::vector<std::string>& args) {
     }
     core::RecentProjects recent;  // a script's saves do not reorder the person's recent list
     std::string projectName;
-    if (core::SaveProject(platform, platform::Owner{}, job.saveProject, settings, list, 0, recent,
-                          projectName) != 0) {
+    if (core::SaveProject(platform, platform::Owner{}, Absolute(job.saveProject), settings, list,
+                          0, recent, projectName) != 0) {
       return kExitFailed;
     }
     std::printf("%s\n", job.saveProject.c_str());
