@@ -4,7 +4,10 @@
 // with any TIFF tool.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/cli_support.h"
@@ -33,6 +36,40 @@ const char* KindName(image::FileType type) {
     case image::FileType::kPng: return "PNG";
     case image::FileType::kJpeg: return "JPEG";
     default: return "unrecognised";
+  }
+}
+
+// A number after " KEY=" (or at the start) in a record, as the readers find
+// keys: the first place the text matches.
+std::optional<double> RecordNumber(const std::string& record, const std::string& key) {
+  for (std::size_t at = record.find(key); at != std::string::npos; at = record.find(key, at + 1)) {
+    if (at > 0 && record[at - 1] != ' ') continue;
+    const char* start = record.c_str() + at + key.size();
+    char* end = nullptr;
+    const double value = std::strtod(start, &end);
+    if (end != start) return value;
+  }
+  return std::nullopt;
+}
+
+// What a record says beyond the line screen: which writer made it and the
+// job figures the utilities do not read back (boost, views, resampling).
+void PrintRecordSummary(const std::string& record) {
+  const std::string tag = record.substr(0, record.find(':'));
+  const char* kind = tag == "FINAL"          ? "final output"
+                     : tag == "VIEW"         ? "view file of a 3D job, not yet interlaced"
+                     : tag == "ADJ"          ? "output whose line screen was adjusted"
+                     : tag == "PREVIEW FILE" ? "preview picture, without processing values"
+                     : tag == "PRINT TEST"   ? "line screen test"
+                                             : "unrecognised";
+  std::printf("record kind: %s\n", kind);
+  if (tag != "FINAL" && tag != "VIEW" && tag != "ADJ") return;
+  // A final 3D output counts its views as its images.
+  if (auto images = RecordNumber(record, "IMAGES=")) std::printf("images or views: %g\n", *images);
+  if (auto boost = RecordNumber(record, "BOOST=")) std::printf("boost: %g\n", *boost);
+  if (auto resample = RecordNumber(record, "RESAMPLE=")) {
+    const bool metric = RecordNumber(record, "LPCM=").has_value();
+    std::printf("resampled: %g pixels per %s\n", *resample, metric ? "cm" : "inch");
   }
 }
 
@@ -138,6 +175,7 @@ int RunInfo(const Context& context, const std::vector<std::string>& args) {
     std::string record;
     if (image::ReadRecordText(file, record) == 0 && !record.empty()) {
       std::printf("record: %s\n", record.c_str());
+      PrintRecordSummary(record);
       image::RasterImage facts;
       if (image::ReadRecord(file, true, false, facts) == 0) {
         std::printf("line screen: %g lpi\n", facts.recordLineScreen);

@@ -48,9 +48,11 @@ int RunInterlace(const Context& context, const std::vector<std::string>& args) {
   core::ProcessSettings& settings = state.working;
   // A saved barrier mode stays a barrier job; --barrier only switches to one.
   settings.productMode = core::TwoDimensionalMode(settings.productMode);
+  bool lineScreenTyped = false;
   while (!reader.Done()) {
     std::string image;
     if (ReadAnswerFlag(reader, options, bad)) continue;
+    lineScreenTyped = lineScreenTyped || reader.Current() == "--lpi";
     if (ReadSettingsFlag(reader, settings, bad)) continue;
     if (reader.Positional(image)) {
       images.push_back(image);
@@ -59,8 +61,12 @@ int RunInterlace(const Context& context, const std::vector<std::string>& args) {
     return Usage(kForm);
   }
   if (images.empty() || options.output.empty()) return Usage(kForm);
-  // A line screen typed per inch by a metric user is stored per cm.
-  settings.lineScreen = settings.lineScreenY = core::StoredLineScreen(settings, settings.lineScreen);
+  // A line screen typed per inch by a metric user is stored per cm; a saved
+  // one is stored already.
+  if (lineScreenTyped) {
+    settings.lineScreen = settings.lineScreenY =
+        core::StoredLineScreen(settings, settings.lineScreen);
+  }
   PrepareJobPolicy(options);
 
   platform::ConsolePlatform platform(options.policy);

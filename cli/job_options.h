@@ -18,6 +18,9 @@ struct JobOptions {
   core::EngineChoice engine = core::EngineChoice::kAuto;
   std::string output;        ///< -o
   std::string settingsDir;   ///< --settings
+  /// The view files' base name (compose --view-files), which the 3D setup
+  /// takes instead of its default beside the first input; empty for that default.
+  std::string viewBaseName;
 };
 
 /// Reads one answer flag (--aspect, --enhance, --crop, --engine, --yes,

@@ -16,6 +16,9 @@ namespace {
 constexpr std::pair<const char*, const char*> kForms[] = {
     {"process", "  process PROJECT [-o OUT.tif] [--settings DIR] [answers]\n"},
     {"interlace", "  interlace IMAGE... -o OUT.tif [answers] [settings flags]\n"},
+    {"compose",
+     "  compose [LAYER FLAGS] LAYER... [--new-image ...] [--anim FRAME... --end-anim]\n"
+     "          (-o OUT.tif | --save-project P.v3d) [3D settings] [answers] [settings flags]\n"},
     {"pitch-test",
      "  pitch-test -o OUT.tif --start L [--accuracy A] [--dpi D] [--width W]\n"
      "             [--strip-height H] [--bands both|doublet|triplet] [--white] [--24bit]\n"},

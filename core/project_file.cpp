@@ -325,6 +325,8 @@ int OpenProject(platform::Platform& platform, platform::Owner owner, const std::
       child.fileName = std::move(childName);
       child.fileType = image::FileTypeOf(child.fileName);
       RestoreFields(record, child);
+      // As for its row: the placement step keeps the stored fill colour.
+      child.fromProject = 1;
       children.push_back(std::move(child));
     }
     if (rowAdded && !rowAdded(list)) break;

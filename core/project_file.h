@@ -76,7 +76,7 @@ int SaveProjectAs(platform::Platform& platform, platform::Owner owner, ProcessSe
 /// - Success: the record goes into both `options.working` and `options.saved`
 ///   (the caller selects `working.selectedRow`, clamped to the list);
 ///   `projectName` becomes `path`; result 0.
-/// Rows get their name, their layer settings and `fromProject` = 1; their
+/// Rows and frames get their name, their layer settings and `fromProject` = 1; their
 /// `failed` flag and pixels are left alone (nothing is read from the images).
 int OpenProject(platform::Platform& platform, platform::Owner owner, const std::string& path,
                 image::ImageList& list, OptionsState& options, RecentProjects& recent,

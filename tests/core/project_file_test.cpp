@@ -288,6 +288,117 @@ TEST_F(ProjectFileTest, RowRecordsHoldEachFieldAtItsOffset) {
   EXPECT_EQ(NameAt(b, RecordAt(5)), jobs.path() + "x/y.tif");
 }
 
+// Each layer field of `row` at its record offset: offset, width in bytes and
+// the value the file must hold (16-bit fields keep their low half).
+struct StoredField {
+  const char* name;
+  std::size_t offset, width;
+  std::uint32_t value;
+};
+std::vector<StoredField> StoredFields(const image::RasterImage& r, std::uint32_t childCount) {
+  return {{"variableTransparency", 512, 4, r.variableTransparency},
+          {"colourVariation", 516, 4, r.colourVariation},
+          {"transparencyMode", 520, 4, r.transparencyMode},
+          {"keyColour", 524, 4, r.keyColour},
+          {"depth", 528, 4, static_cast<std::uint32_t>(r.depth)},
+          {"depthEdited", 532, 2, r.depthEdited & 0xFFFF},
+          {"invertTransparency", 534, 2, r.invertTransparency & 0xFFFF},
+          {"depthMode", 536, 2, r.depthMode & 0xFFFF},
+          {"unused", 538, 2, 0},
+          {"childCount", 540, 4, childCount},
+          {"zeroLock", 544, 2, r.zeroLock & 0xFFFF},
+          {"scaledDepth", 546, 2, r.scaledDepth & 0xFFFF},
+          {"scaledBack", 548, 4, static_cast<std::uint32_t>(r.scaledBack)},
+          {"scaledForward", 552, 4, static_cast<std::uint32_t>(r.scaledForward)},
+          {"fillColour", 556, 4, r.fillColour}};
+}
+
+// Values distinct across the fields and across the rows (`seed`), each with
+// bits in more than one byte where the field is that wide.
+image::RasterImage DistinctLayer(const std::string& name, std::uint32_t seed) {
+  image::RasterImage row = Row(name);
+  row.variableTransparency = 0x01000000u + seed;
+  row.colourVariation = 0x02000100u + seed;
+  row.transparencyMode = 0x03010000u + seed;
+  row.keyColour = 0x04A0B0C0u + seed;
+  row.depth = -0x0500 - static_cast<std::int32_t>(seed);
+  row.depthEdited = 0x00060601u + seed;
+  row.invertTransparency = 0x00070702u + seed;
+  row.depthMode = 0x00080803u + seed;
+  row.zeroLock = 0x00090904u + seed;
+  row.scaledDepth = 0x000A0A05u + seed;
+  row.scaledBack = 0x0B0B0B00 + static_cast<std::int32_t>(seed);
+  row.scaledForward = -0x0C0C0C00 - static_cast<std::int32_t>(seed);
+  row.fillColour = 0x000D0E0Fu + seed;
+  return row;
+}
+
+TEST_F(ProjectFileTest, EveryLayerFieldOfLayersSeparatorsObjectsAndFramesAtItsOffsetAndBack) {
+  testing::TempFolder jobs;
+  for (const char* f : {"back.tif", "front.png", "f1.png", "f2.png", "f3.png", "b2.tif"}) {
+    Touch(jobs.File(f));
+  }
+  image::ImageList rows;
+  Add(rows, DistinctLayer(jobs.File("back.tif"), 1));
+  Add(rows, DistinctLayer(jobs.File("front.png"), 2));
+  image::RasterImage object =
+      DistinctLayer("/// 3D Animation Object (double click to expand) ///", 3);
+  for (std::uint32_t i = 1; i <= 3; ++i) {
+    object.children.push_back(DistinctLayer(jobs.File("f" + std::to_string(i) + ".png"), 10 + i));
+  }
+  Add(rows, std::move(object));
+  Add(rows, DistinctLayer("*** New 3D Image ***", 4));
+  Add(rows, DistinctLayer(jobs.File("b2.tif"), 5));
+  Add(rows, DistinctLayer("*** New 3D Image ***", 6));
+  Add(rows, DistinctLayer(jobs.File("b2.tif"), 7));
+
+  ASSERT_EQ(Save(jobs.File("scene.v3d"), rows, 4), 0);
+  const Bytes b = ReadBytes(jobs.File("scene.v3d"));
+  // In file order: each row, an object's frames right after it.
+  std::vector<std::pair<const image::RasterImage*, std::uint32_t>> records;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    records.emplace_back(&rows[i], static_cast<std::uint32_t>(rows[i].children.size()));
+    for (const image::RasterImage& frame : rows[i].children) records.emplace_back(&frame, 0);
+  }
+  ASSERT_EQ(b.size(), kFirstRowOffset + records.size() * kRowRecordSize);
+  EXPECT_EQ(U32At(b, 1184), rows.size());
+  EXPECT_EQ(U32At(b, 676), 4u);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    SCOPED_TRACE(k);
+    const std::size_t at = RecordAt(k);
+    const std::string& name = records[k].first->fileName;
+    EXPECT_EQ(NameAt(b, at),
+              name.starts_with(jobs.path()) ? ":*:" + name.substr(jobs.path().size() + 1) : name);
+    for (const StoredField& f : StoredFields(*records[k].first, records[k].second)) {
+      EXPECT_EQ(f.width == 2 ? U16At(b, at + f.offset) : U32At(b, at + f.offset), f.value)
+          << f.name;
+    }
+    for (std::size_t z = 560; z < kRowRecordSize; ++z) ASSERT_EQ(b[at + z], 0) << z;
+  }
+
+  ASSERT_EQ(Open(jobs.File("scene.v3d")), 0);
+  EXPECT_TRUE(platform_.messages().empty());
+  ASSERT_EQ(list_.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list_[i].fileName, rows[i].fileName);
+    EXPECT_EQ(list_[i].fileType, image::FileTypeOf(rows[i].fileName));
+    ExpectLayerFieldsRestored(list_[i], rows[i]);
+    EXPECT_EQ(list_[i].fromProject, 1u);
+    ASSERT_EQ(list_[i].children.size(), rows[i].children.size());
+    for (std::size_t c = 0; c < rows[i].children.size(); ++c) {
+      EXPECT_EQ(list_[i].children[c].fileName, rows[i].children[c].fileName);
+      ExpectLayerFieldsRestored(list_[i].children[c], rows[i].children[c]);
+      // A frame's settings came from the file as much as its row's did: the
+      // placement step must keep its stored fill colour too.
+      EXPECT_EQ(list_[i].children[c].fromProject, 1u);
+    }
+  }
+  // Saved again, the opened list gives the same bytes.
+  ASSERT_EQ(Save(jobs.File("again.v3d"), list_, 4), 0);
+  EXPECT_EQ(ReadBytes(jobs.File("again.v3d")), b);
+}
+
 TEST_F(ProjectFileTest, TheSelectedRowIsClampedIntoTheList) {
   testing::TempFolder jobs;
   image::ImageList none, two;

@@ -73,6 +73,38 @@ TEST(CliInterlace, WritesTheInterlacedFileWithItsRecord) {
   EXPECT_FALSE(fs::exists(in.folder.File("USER.cfg")));
 }
 
+// A metric user who types line screens per inch has them saved per cm: a job
+// without --lpi uses the saved value as it is, one with --lpi converts it.
+TEST(CliInterlace, ASavedLineScreenIsNotConvertedAgain) {
+  Inputs in;
+  core::ProcessSettings s = core::ZeroSettings();
+  core::ApplyDefaults(s);
+  s.metricUnits = 1;
+  s.lineScreenInInches = 1;
+  s.lineScreen = s.lineScreenY = 10;  // per cm: 25.4 shown per inch
+  const core::SettingsBytes bytes = core::EncodeSettings(s);
+  {
+    std::ofstream cfg(in.folder.File("USER.cfg"), std::ios::binary);
+    cfg.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  struct Case {
+    const char* flags;
+    const char* record;
+  };
+  for (const Case& c :
+       {Case{"", "FINAL: IMAGES=3 BOOST=1 LPCM=10 X=3cm Y=2cm LPI=25.4 VERT SEP=0"},
+        Case{" --lpi 50.8", "FINAL: IMAGES=3 BOOST=1 LPCM=20 X=3cm Y=2cm LPI=50.8 VERT SEP=0"}}) {
+    const std::string out = in.folder.File("out.tif");
+    CliResult r = RunCli("interlace " + in.List(in.same) + "-o " + Quote(out) + " --settings " +
+                         Quote(in.folder.path()) + " --width 3 --height 2" + c.flags);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string record;
+    ASSERT_EQ(image::ReadRecordText(out, record), 0);
+    EXPECT_EQ(record, c.record) << c.flags;
+  }
+}
+
 TEST(CliInterlace, BothEnginesWriteTheSameFile) {
   Inputs in;
   const std::string memory = in.folder.File("memory.tif"), stream = in.folder.File("stream.tif");
