@@ -149,7 +149,7 @@ int RunJob(const Context& context, JobOptions& o, core::ProcessSettings& setting
            std::vector<image::RasterImage>& rows, int selectedRow, platform::ConsolePlatform& platform) {
   image::FormatPlugins plugins(platform, ProgramFolderOf(context));
   core::PlatformJobDialogs dialogs(platform, platform::Owner{}, false);
-  depth3d::PlatformDialogs3D dialogs3D(platform, platform::Owner{});
+  depth3d::PlatformDialogs3D dialogs3D(platform, platform::Owner{}, o.viewBaseName);
   core::JobResult result;
   core::JobRequest request{settings, rows, selectedRow, platform, plugins, dialogs, result};
   request.engine = o.engine;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/job_geometry.h"
@@ -136,18 +137,22 @@ class Dialogs3D {
 /// its own 3D setup window exists): the setup as it opened is OK'ed, its
 /// checks answered through the platform's messages and Yes/No policy. A
 /// check that would keep the window open ends the job: nothing can be
-/// edited here.
+/// edited here. A base name given up front (vexa-cli's --view-files) takes
+/// the place of the default one, as typing it into the window would.
 class PlatformDialogs3D : public Dialogs3D {
  public:
-  PlatformDialogs3D(platform::Platform& platform, platform::Owner owner)
-      : platform_(platform), owner_(owner) {}
+  PlatformDialogs3D(platform::Platform& platform, platform::Owner owner,
+                    std::string viewBaseName = {})
+      : platform_(platform), owner_(owner), viewBaseName_(std::move(viewBaseName)) {}
   bool ConfirmSetup3D(Setup3D& setup) override {
+    if (!viewBaseName_.empty()) setup.SetBaseName(viewBaseName_);
     return setup.Check(platform_, owner_) == Setup3DField::kNone;
   }
 
  private:
   platform::Platform& platform_;
   platform::Owner owner_;
+  std::string viewBaseName_;
 };
 
 }  // namespace vexa::depth3d
