@@ -129,16 +129,18 @@ void ApplyCropOption(RasterImage& input, int option, double r, bool tall) {
   if (changeHeight) {
     const std::int32_t h2 = SaturatedPixelSize(w / r);
     input.placedHeight = h2;
+    // The spare rows (a fit's are negative: margin rows) lie above and below
+    // the placed frame. rowOffset counts those above, for readers that go by
+    // top-down rows; offsetY those below, for readers of the bottom-up memory
+    // rows. Only while the two add up to the spare do both kinds of reader
+    // show the same rows. A centred placement puts the half truncated toward
+    // zero above, as a centred column placement puts it on the left.
     const std::int32_t spare = h - h2;
-    if (!tall) {
-      if (option == 1) input.offsetY = spare;
-      if (option == 2) input.offsetY = input.rowOffset = spare / 2;
-      if (option == 3) input.rowOffset = spare;
-    } else {
-      if (option == 4) input.rowOffset = spare;
-      if (option == 5) input.offsetY = input.rowOffset = spare / 2;
-      if (option == 6) input.offsetY = spare;
-    }
+    std::int32_t above = 0;  // options 1 (fit, picture first) and 6 (crop, keep last part)
+    if (option == 2 || option == 5) above = spare / 2;
+    if (option == 3 || option == 4) above = spare;
+    input.rowOffset = above;
+    input.offsetY = spare - above;
   } else {
     const std::int32_t w2 = SaturatedPixelSize(h * r);
     input.placedWidth = w2;

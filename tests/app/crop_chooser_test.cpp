@@ -137,11 +137,13 @@ TEST_P(CropChooserPlacement, TheClickedThumbnailPlacesThePicture) {
 
 // At r = 4/3: 81 × 50 is wider (50 × r rounds to 67 columns, 81 ÷ r to 61
 // rows); 40 × 57 is narrower (57 × r rounds to 76 columns, 40 ÷ r to 30 rows).
-// The odd differences (-11, -36, 27) show the halves truncated toward zero.
+// The odd differences (-11, -36, 27) show the halves truncated toward zero; of
+// spare rows, the truncated half lies above the picture (rowOffset), the rest
+// below it (offsetY).
 INSTANTIATE_TEST_SUITE_P(
     Options, CropChooserPlacement,
     ::testing::Values(PlacementCase{"wide_1_fit_first", 81, 50, 1, false, 81, 61, 0, -11, 0},
-                      PlacementCase{"wide_2_fit_centred", 81, 50, 2, false, 81, 61, 0, -5, -5},
+                      PlacementCase{"wide_2_fit_centred", 81, 50, 2, false, 81, 61, 0, -6, -5},
                       PlacementCase{"wide_3_fit_last", 81, 50, 3, false, 81, 61, 0, 0, -11},
                       PlacementCase{"wide_4_crop_first", 81, 50, 4, false, 67, 50, 0, 0, 0},
                       PlacementCase{"wide_5_crop_centred", 81, 50, 5, false, 67, 50, 7, 0, 0},
@@ -150,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"tall_2_fit_centred", 40, 57, 2, true, 76, 57, -18, 0, 0},
                       PlacementCase{"tall_3_fit_last", 40, 57, 3, true, 76, 57, -36, 0, 0},
                       PlacementCase{"tall_4_crop_first", 40, 57, 4, true, 40, 30, 0, 0, 27},
-                      PlacementCase{"tall_5_crop_centred", 40, 57, 5, true, 40, 30, 0, 13, 13},
+                      PlacementCase{"tall_5_crop_centred", 40, 57, 5, true, 40, 30, 0, 14, 13},
                       PlacementCase{"tall_6_crop_last", 40, 57, 6, true, 40, 30, 0, 27, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

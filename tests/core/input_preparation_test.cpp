@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/input_preparation.h"
@@ -319,12 +320,13 @@ TEST_P(CropThumbnails, PlaceThePictureAsTheOptionSays) {
 
 // 63 × 31 is wider than 3:2 (46.5 rounds down to 46 columns; 63 ÷ 1.5 = 42 rows);
 // 30 × 41 is narrower (61.5 rounds down to 61 columns; 30 ÷ 1.5 = 20 rows).
-// Odd differences show that halves are truncated toward zero.
+// Odd differences show that halves are truncated toward zero: the row offset
+// (rows above the frame) takes the truncated half, offsetY (rows below) the rest.
 INSTANTIATE_TEST_SUITE_P(
     Options, CropThumbnails,
     ::testing::Values(ThumbnailCase{"wide_1_fit_picture_first", 63, 31, 1, false, 63, 42, 0, -11,
                                     0},
-                      ThumbnailCase{"wide_2_fit_centred", 63, 31, 2, false, 63, 42, 0, -5, -5},
+                      ThumbnailCase{"wide_2_fit_centred", 63, 31, 2, false, 63, 42, 0, -6, -5},
                       ThumbnailCase{"wide_3_fit_picture_last", 63, 31, 3, false, 63, 42, 0, 0, -11},
                       ThumbnailCase{"wide_4_crop_first", 63, 31, 4, false, 46, 31, 0, 0, 0},
                       ThumbnailCase{"wide_5_crop_centred", 63, 31, 5, false, 46, 31, 8, 0, 0},
@@ -333,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThumbnailCase{"tall_2_fit_centred", 30, 41, 2, true, 61, 41, -15, 0, 0},
                       ThumbnailCase{"tall_3_fit_picture_last", 30, 41, 3, true, 61, 41, -31, 0, 0},
                       ThumbnailCase{"tall_4_crop_first", 30, 41, 4, true, 30, 20, 0, 0, 21},
-                      ThumbnailCase{"tall_5_crop_centred", 30, 41, 5, true, 30, 20, 0, 10, 10},
+                      ThumbnailCase{"tall_5_crop_centred", 30, 41, 5, true, 30, 20, 0, 11, 10},
                       ThumbnailCase{"tall_6_crop_last", 30, 41, 6, true, 30, 20, 0, 21, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -460,30 +462,53 @@ TEST_F(CropChoice, PlacementStepAsksForEveryPictureOffTheContentAspect) {
 }
 
 // A placed picture interlaced: where the fit adds a margin the result shows
-// the fill colour, elsewhere the picture shifted by the placement.
+// the fill colour, elsewhere the picture shifted by the placement. Every
+// placement is 20 × 20 like the content, so sampling is one to one and the
+// expected picture follows from where the placement puts the picture's
+// top-left pixel.
+enum class Reading {
+  kVerticalRows,    // vertical interlace, a TIFF read by rows when streamed
+  kHorizontalRows,  // horizontal interlace: placed rows are the strips
+  kVerticalWhole,   // a BMP, held whole by both families
+};
+
 struct PlacedCase {
   const char* name;
   int width, height;  // both inputs; the content is 20 × 20
   int option;
-  int left, top;  // where the picture lands in each image's share
+  int left, top;  // where the picture's top-left pixel lands in each image's share
+  Reading reading = Reading::kVerticalRows;
 };
 void PrintTo(const PlacedCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class CropPlacedInterlace : public CropChoice, public ::testing::WithParamInterface<PlacedCase> {};
+class CropPlacedInterlace : public CropChoice, public ::testing::WithParamInterface<PlacedCase> {
+ protected:
+  RasterImage PlacedInput(const PlacedCase& c, int image) {
+    if (c.reading != Reading::kVerticalWhole) return Picture(c.width, c.height, image);
+    const std::string name = folder_.File("in" + std::to_string(count_++) + ".bmp");
+    testing::WriteRgbBmp(name, c.width, c.height,
+                         [image](int x, int y) { return InputPixel(image, x, y); });
+    RasterImage row;
+    row.fileName = name;
+    EXPECT_EQ(row.ReadHeader(plugins_), 0);
+    return row;
+  }
+};
 
-TEST_P(CropPlacedInterlace, MarginsReadAsTheFillColourInBothFamilies) {
+TEST_P(CropPlacedInterlace, BothFamiliesShowTheRowsAndColumnsThePlacementChose) {
   const PlacedCase& c = GetParam();
   constexpr PackedColour kFill = 0x0000FF;
   std::vector<RasterImage> rows;
-  rows.push_back(Picture(c.width, c.height, 0));
-  rows.push_back(Picture(c.width, c.height, 1));
+  rows.push_back(PlacedInput(c, 0));
+  rows.push_back(PlacedInput(c, 1));
   ProcessSettings s{};
   ApplyDefaults(s);
   s.lineScreen = s.lineScreenY = 10;
   s.outputWidth = s.outputHeight = 1;
   s.separatorColourRgb = kFill;
+  s.verticalInterlace = c.reading != Reading::kHorizontalRows;
   JobGeometry g;
   DeriveGeometry(s, 2, 1, g);
   ASSERT_EQ(g.contentWidth, 20);
@@ -492,11 +517,13 @@ TEST_P(CropPlacedInterlace, MarginsReadAsTheFillColourInBothFamilies) {
   platform_.Answer(ChoiceAnswer{c.option - 1});
   platform_.Answer(ChoiceAnswer{c.option - 1});
   ASSERT_EQ(PlaceInputs(rows, s, g, plugins_, dialogs_), 0);
+  ASSERT_EQ(rows[0].placedWidth, 20);
+  ASSERT_EQ(rows[0].placedHeight, 20);
 
   auto expected = [&](int x, int y) {
     const int sx = x - c.left, sy = y - c.top;
     if (sx < 0 || sy < 0 || sx >= c.width || sy >= c.height) return kFill;
-    return InputPixel(x % 2, sx, sy);
+    return InputPixel(s.verticalInterlace ? x % 2 : y % 2, sx, sy);
   };
   InterlaceJob job{s, g, rows, platform_, plugins_};
   RasterImage out;
@@ -537,6 +564,44 @@ INSTANTIATE_TEST_SUITE_P(Fits, CropPlacedInterlace,
                                            PlacedCase{"tall_picture_first", 10, 20, 1, 0, 0},
                                            PlacedCase{"tall_centred", 10, 20, 2, 5, 0},
                                            PlacedCase{"tall_picture_last", 10, 20, 3, 10, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An odd number of spare rows: a centred placement puts the truncated half
+// above the picture (a fit) or cuts it off the top (a crop), as a centred
+// column placement does on the left, and the other half below. The
+// placements that move rows, each read every way the families read rows.
+std::vector<PlacedCase> OddRowPlacements() {
+  const PlacedCase shapes[] = {
+      // 20 × 15 is wider than the square content: fits add 5 rows.
+      {"wide_fit_first", 20, 15, 1, 0, 0},
+      {"wide_fit_centred", 20, 15, 2, 0, 2},
+      {"wide_fit_last", 20, 15, 3, 0, 5},
+      // 20 × 25 is taller: crops take 5 rows away.
+      {"tall_crop_first", 20, 25, 4, 0, -5},
+      {"tall_crop_centred", 20, 25, 5, 0, -2},
+      {"tall_crop_last", 20, 25, 6, 0, 0},
+  };
+  const std::pair<Reading, const char*> readings[] = {
+      {Reading::kVerticalRows, "vertical_by_rows"},
+      {Reading::kHorizontalRows, "horizontal_by_rows"},
+      {Reading::kVerticalWhole, "vertical_whole"},
+  };
+  // The names must outlive the test registry.
+  static std::vector<std::string> names;
+  const std::size_t first = names.size();
+  std::vector<PlacedCase> cases;
+  for (const auto& [reading, readingName] : readings) {
+    for (PlacedCase c : shapes) {
+      names.push_back(std::string(c.name) + "_" + readingName);
+      c.reading = reading;
+      cases.push_back(c);
+    }
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) cases[i].name = names[first + i].c_str();
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OddSpares, CropPlacedInterlace, ::testing::ValuesIn(OddRowPlacements()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The enhancement choice ----------------------------------------------------

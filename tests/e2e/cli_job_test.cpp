@@ -477,6 +477,10 @@ struct ProjectJob {
   double resample;  // 0: off
   bool metric;
   bool lpiInInches;
+  // The second input's extra rows or columns: the output takes the others'
+  // shape, and the quick crop places that input with the option `crop`.
+  int taller = 0, wider = 0;
+  int crop = 0;
 };
 void PrintTo(const ProjectJob& job, std::ostream* os) { *os << job.name; }
 
@@ -511,7 +515,8 @@ TEST_P(CliProjectEngines, BothFamiliesWriteTheSamePicture) {
   const int width = job.enhance ? 240 : 60, height = job.enhance ? 160 : 40;
   for (int i = 0; i < 3; ++i) {
     const std::string name = folder.File("in" + std::to_string(i) + ".tif");
-    WriteRgbTiff(name, width, height, [i](int x, int y) { return Pixel(i, x * 3, y * 5); });
+    WriteRgbTiff(name, width + (i == 1 ? job.wider : 0), height + (i == 1 ? job.taller : 0),
+                 [i](int x, int y) { return Pixel(i, x * 3, y * 5); });
     image::RasterImage row;
     row.fileName = name;
     ASSERT_EQ(list.Append(platform, std::move(row)), 0);
@@ -521,8 +526,10 @@ TEST_P(CliProjectEngines, BothFamiliesWriteTheSamePicture) {
   const std::string project = folder.File("job.vpf");
   ASSERT_EQ(core::SaveProject(platform, platform::Owner{}, project, s, list, 0, recent, projectName), 0);
 
-  const std::string answers = " --settings " + Quote(folder.path()) + " --yes" +
-                              (job.enhance ? " --enhance " + std::to_string(job.enhance) : "");
+  const std::string answers =
+      " --settings " + Quote(folder.path()) + " --yes" +
+      (job.enhance ? " --enhance " + std::to_string(job.enhance) : "") +
+      (job.crop ? " --aspect quick --crop " + std::to_string(job.crop) : "");
   const std::string memory = folder.File("memory.tif"), stream = folder.File("stream.tif");
   CliResult a = RunCli("process " + Quote(project) + " -o " + Quote(memory) + " --engine memory" + answers);
   CliResult b = RunCli("process " + Quote(project) + " -o " + Quote(stream) + " --engine stream" + answers);
@@ -530,20 +537,29 @@ TEST_P(CliProjectEngines, BothFamiliesWriteTheSamePicture) {
   ASSERT_EQ(b.exitCode, 0) << b.err;
 
   image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
-  image::RasterImage ma, sb;
-  ma.fileName = memory;
-  sb.fileName = stream;
-  ASSERT_EQ(ma.OpenStream(plugins), 0);
-  ASSERT_EQ(sb.OpenStream(plugins), 0);
-  ASSERT_EQ(ma.width, sb.width);
-  ASSERT_EQ(ma.height, sb.height);
-  int differing = 0;
-  for (int y = 0; y < ma.height; ++y) {
-    ASSERT_EQ(ma.AdvanceToRow(y), 0);
-    ASSERT_EQ(sb.AdvanceToRow(y), 0);
-    for (int x = 0; x < ma.width; ++x) differing += ma.PixelInRow(x) != sb.PixelInRow(x);
+  // Pixels that differ between two files of one size; -1 when they cannot be compared.
+  auto differing = [&](const std::string& first, const std::string& second) {
+    image::RasterImage ma, sb;
+    ma.fileName = first;
+    sb.fileName = second;
+    if (ma.OpenStream(plugins) != 0 || sb.OpenStream(plugins) != 0) return -1;
+    if (ma.width != sb.width || ma.height != sb.height) return -1;
+    int count = 0;
+    for (int y = 0; y < ma.height; ++y) {
+      if (ma.AdvanceToRow(y) != 0 || sb.AdvanceToRow(y) != 0) return -1;
+      for (int x = 0; x < ma.width; ++x) count += ma.PixelInRow(x) != sb.PixelInRow(x);
+    }
+    return count;
+  };
+  EXPECT_EQ(differing(memory, stream), 0);
+  if (job.crop) {
+    // The placement reached the picture: the neighbouring option gives another.
+    const std::string other = folder.File("other.tif");
+    CliResult c = RunCli("process " + Quote(project) + " -o " + Quote(other) + " --engine memory" +
+                         answers + " --crop " + std::to_string(job.crop - 1));
+    ASSERT_EQ(c.exitCode, 0) << c.err;
+    EXPECT_GT(differing(memory, other), 0);
   }
-  EXPECT_EQ(differing, 0);
 
   image::RasterImage ra, rb;
   ASSERT_EQ(image::ReadRecord(memory, true, job.metric, ra), 0);
@@ -572,7 +588,17 @@ INSTANTIATE_TEST_SUITE_P(
         ProjectJob{"resampled_vertical", true, 0, 0, false, false, 150, false, false},
         ProjectJob{"resampled_horizontal_marks", false, 0, 0, false, true, 150, false, false},
         ProjectJob{"metric", true, 0, 0, false, false, 0, true, false},
-        ProjectJob{"metric_lpi_in_inches_resampled", true, 0, 0, false, false, 60, true, true}),
+        ProjectJob{"metric_lpi_in_inches_resampled", true, 0, 0, false, false, 60, true, true},
+        // An odd number of rows cropped off (60 × 47 to 60 × 40) or added
+        // (70 × 40 to 70 × 47) around a centred input.
+        ProjectJob{"quick_crop_centred_odd_rows", true, 0, 0, false, false, 0, false, false, 7, 0,
+                   5},
+        ProjectJob{"quick_crop_centred_odd_rows_resampled", true, 0, 0, false, false, 150, false,
+                   false, 7, 0, 5},
+        ProjectJob{"quick_fit_centred_odd_rows_horizontal", false, 0, 0, false, false, 0, false,
+                   false, 0, 10, 2},
+        ProjectJob{"quick_fit_centred_odd_rows_horizontal_resampled", false, 0, 0, false, false,
+                   150, false, false, 0, 10, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
