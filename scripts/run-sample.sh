@@ -17,7 +17,7 @@ build/bin/vexa-cli info out/sample.tif
 
 layers=build/sample-layers
 build/bin/vexa-cli compose "$layers/back.tif" --alpha "$layers/hills.png" --mask "$layers/tree.tif" \
-  --key 00FF00 "$layers/sign.tif" --key FF00FF --scaled 50:100 "$layers/ball.tif" \
+  --key 00FF00 "$layers/sign.tif" --key FF00FF --depth-map "$layers/ball.tif" \
   -o out/sample3d.tif --settings out --lpi 40 --width 4 --height 3 \
   --views 6 --forward 0.2 --rear 0.2
 build/bin/vexa-cli info out/sample3d.tif
