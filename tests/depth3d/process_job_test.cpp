@@ -369,6 +369,27 @@ TEST_F(ProcessJobTest, AnAbortedViewFileIsNeverLeftHalfWritten) {
   }
 }
 
+// A view file that cannot be made (its name is taken by a folder) is
+// reported, and where every view is made at once no other file of the run
+// is left either: none is named before all are complete.
+TEST_F(ProcessJobTest, AViewFileThatCannotBeMadeLeavesNoFileOfTheRun) {
+  fs::create_directory(folder_.File("output003.tif"));
+  for (core::EngineChoice engine : {core::EngineChoice::kStream, core::EngineChoice::kMemory}) {
+    SCOPED_TRACE(engine == core::EngineChoice::kStream ? "every input open" : "every view held");
+    settings_ = base_;
+    settings_.generateViewFiles = 1;
+    std::vector<RasterImage> rows = Scene();
+    const std::set<std::string> filesBefore = Files();
+    platform_.Answer(platform::ChoiceAnswer{0});  // no enhancement
+    EXPECT_EQ(Run(rows, engine, folder_.File("views.tif")), 1);
+    ASSERT_FALSE(platform_.messages().empty());
+    EXPECT_EQ(platform_.messages().back().textId, 154);
+    EXPECT_NE(platform_.messages().back().text.find("output003.tif"), std::string::npos);
+    EXPECT_EQ(Files(), filesBefore);
+    EXPECT_TRUE(fs::is_directory(folder_.File("output003.tif")));
+  }
+}
+
 // The three ways of writing the view files give the same files, and the
 // first two read each input, mask, depth map and animation frame once for
 // all the files: each file is removed right after the first row drawn from
