@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/resource.h>
+
 #include "base/pixel_math.h"
 #include "core/job_record.h"
 #include "core/streamed_output.h"
@@ -63,6 +65,18 @@ ViewPlan SingleViewPlan(const ViewPlan& plan, std::int32_t image, std::int32_t v
 
 namespace {
 
+// Every file of a run made at once keeps a descriptor until all are named,
+// beside the inputs kept open: a soft limit set for ordinary programs
+// (often 1024) is raised by what the run adds, as far as the hard limit
+// allows. Beyond that, opening a file fails with the system's reason.
+void AllowOpenFiles(std::uint64_t extra) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const rlim_t wanted = limit.rlim_cur + static_cast<rlim_t>(extra);
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 // Every view file of the job open at once: each written under no name until
 // all of them are complete, then named one after the other.
 class OpenViewFiles {
@@ -70,6 +84,10 @@ class OpenViewFiles {
   // Opens the files in number order. False after the failure was reported;
   // the ones already open are dropped with this object.
   bool Open(const ViewFilesJob& job, const image::OutputFormat& format, std::int32_t count) {
+    // A picture with its mask and depth map per list row or frame at most.
+    std::uint64_t inputs = 0;
+    for (const RasterImage& row : job.rows) inputs += 3 * (1 + row.children.size());
+    AllowOpenFiles(static_cast<std::uint64_t>(count) + inputs);
     for (std::int32_t number = 0; number < count; ++number) {
       auto& file = files_.emplace_back(std::make_unique<image::OutputTiff>());
       if (file->Open(job.platform, job.owner, ViewFileName(job.baseName, number), format) != 0) {

@@ -2,6 +2,7 @@
 #include "depth3d/process_job.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -388,6 +389,29 @@ TEST_F(ProcessJobTest, AViewFileThatCannotBeMadeLeavesNoFileOfTheRun) {
     EXPECT_EQ(Files(), filesBefore);
     EXPECT_TRUE(fs::is_directory(folder_.File("output003.tif")));
   }
+}
+
+// Made at once, the files and the open inputs all hold descriptors: a soft
+// limit just above what the process holds now is raised for the run
+// rather than failing it.
+TEST_F(ProcessJobTest, ViewFilesMadeAtOnceFitUnderALowSoftLimitOfOpenFiles) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::size_t open = 0;
+  for ([[maybe_unused]] const auto& fd : fs::directory_iterator("/proc/self/fd")) ++open;
+  // 8 files and 9 inputs do not fit in 10 more.
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(open + 10);
+  ASSERT_LT(low.rlim_cur, saved.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  settings_ = base_;
+  settings_.generateViewFiles = 1;
+  std::vector<RasterImage> rows = Scene();
+  platform_.Answer(platform::ChoiceAnswer{0});  // no enhancement
+  const int result = Run(rows, core::EngineChoice::kStream, folder_.File("views.tif"));
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(result, 0) << Messages();
+  EXPECT_EQ(ReadOutput(plugins_, folder_.File("output007.tif")).pixels.size(), 160u * 80u);
 }
 
 // The three ways of writing the view files give the same files, and the
