@@ -76,8 +76,8 @@ bool OpenPicture(image::FormatPlugins& plugins, RasterImage& picture) {
 
 int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPicture> pictures,
                             const std::function<void(std::int32_t rowsDone)>& progress) {
-  const auto contentWidth = static_cast<std::int32_t>(
-      pictures.empty() ? 0 : pictures.front().plan.columns.size());
+  const auto contentWidth =
+      static_cast<std::int32_t>(pictures.empty() ? 0 : pictures.front().plan.columns.size());
   CompositionRow scratch;
   bool fits = !pictures.empty() && job.marginLeft >= 0 && job.marginTop >= 0 &&
               job.contentHeight >= 0 && job.marginLeft + contentWidth <= job.outputWidth &&
@@ -139,10 +139,10 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPi
   // own value, the same in every row), else they stay blank.
   std::vector<std::vector<PackedColour>> marks;
   for (const StreamedPicture& picture : pictures) {
-    marks.push_back(job.alignmentMarks ? MarkColumns(picture.plan, job.outputWidth,
-                                                     job.marginLeft, job.markDutyPercent)
-                                       : std::vector<PackedColour>(
-                                             static_cast<std::size_t>(job.outputWidth), 0));
+    marks.push_back(
+        job.alignmentMarks
+            ? MarkColumns(picture.plan, job.outputWidth, job.marginLeft, job.markDutyPercent)
+            : std::vector<PackedColour>(static_cast<std::size_t>(job.outputWidth), 0));
   }
   auto writeRow = [&](std::size_t p, const std::vector<PackedColour>* content) {
     core::RowSink& sink = pictures[p].sink;

@@ -140,7 +140,8 @@ bool HoldAllViews(const Geometry3D& geo, std::vector<image::RasterImage>& rows,
       static_cast<std::uint64_t>(std::max(geo.images, 1)) * std::max(geo.views, 1);
   // Whole sides are below 2^31 and counts small: the product cannot wrap
   // before it is far beyond any budget, but saturate rather than trust that.
-  if (view != 0 && views > (std::numeric_limits<std::uint64_t>::max() - largest) / view) return false;
+  if (view != 0 && views > (std::numeric_limits<std::uint64_t>::max() - largest) / view)
+    return false;
   return views * view + largest <= budget;
 }
 

@@ -72,4 +72,3 @@ bool HoldAllViews(const Geometry3D& geometry, std::vector<image::RasterImage>& r
                   image::FormatPlugins& plugins, std::uint64_t budget);
 
 }  // namespace vexa::depth3d
-

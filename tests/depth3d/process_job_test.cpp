@@ -423,15 +423,15 @@ TEST_F(ProcessJobTest, ViewFilesMadeAtOnceFitUnderALowSoftLimitOfOpenFiles) {
 TEST_F(ProcessJobTest, EachInputIsReadOnceForAllTheViewFiles) {
   enum class Way { kAllOpen, kViewsHeld, kViewByView };
   // The scene's files: every input with its companions, every frame.
-  const std::vector<std::string> inputs = {
-      "back.tif",   "holes.tif",       "mapped.tif", "mapped-depth.tif", "masked.tif",
-      "masked-mask.tif", "frame0.tif", "frame1.tif", "frame2.tif"};
+  const std::vector<std::string> inputs = {"back.tif",         "holes.tif",  "mapped.tif",
+                                           "mapped-depth.tif", "masked.tif", "masked-mask.tif",
+                                           "frame0.tif",       "frame1.tif", "frame2.tif"};
   // Writes the scene's view files one way, after `base` (8 files of
   // 160 × 80); with `removeWhenRead`, each file is removed once it is read.
   auto write = [&](Way way, const std::string& base, bool removeWhenRead) {
-    for (const std::string& name : inputs) fs::copy_file(folder_.File("kept-" + name),
-                                                         folder_.File(name),
-                                                         fs::copy_options::overwrite_existing);
+    for (const std::string& name : inputs)
+      fs::copy_file(folder_.File("kept-" + name), folder_.File(name),
+                    fs::copy_options::overwrite_existing);
     settings_ = base_;
     settings_.generateViewFiles = 1;
     std::vector<RasterImage> rows = Scene();
