@@ -12,35 +12,27 @@ namespace {
 constexpr int kCannotCreateOutput = 154;  // "Unable to create output image %s!"
 constexpr int kErrorCaption = 152;        // "ERROR!"
 
-// Reports a failure of the output file, with libtiff's or the system's cause.
-void Report(platform::Platform& platform, platform::Owner owner, const image::OutputTiff& output) {
+}  // namespace
+
+void ReportOutputFailure(platform::Platform& platform, platform::Owner owner,
+                         const image::OutputTiff& output) {
   std::string what = output.fileName();
   if (!output.lastError().empty()) what += " (" + output.lastError() + ")";
   platform::ShowMessage(platform, owner, kCannotCreateOutput, kErrorCaption, platform::kErrorOk,
                         what);
 }
 
-class TiffRowSink : public RowSink {
- public:
-  TiffRowSink(image::OutputTiff& output, platform::Platform& platform, platform::Owner owner)
-      : output_(output), platform_(platform), owner_(owner) {
-    output_.TakeRowsRedFirst();
-  }
-  image::RasterImage& Row() override { return output_.image(); }
-  bool RowRedFirst() const override { return true; }
-  int WriteRow() override {
-    if (output_.WriteRow() == 0) return 0;
-    Report(platform_, owner_, output_);
-    return 1;
-  }
+TiffRowSink::TiffRowSink(image::OutputTiff& output, platform::Platform& platform,
+                         platform::Owner owner)
+    : output_(output), platform_(platform), owner_(owner) {
+  output_.TakeRowsRedFirst();
+}
 
- private:
-  image::OutputTiff& output_;
-  platform::Platform& platform_;
-  platform::Owner owner_;
-};
-
-}  // namespace
+int TiffRowSink::WriteRow() {
+  if (output_.WriteRow() == 0) return 0;
+  ReportOutputFailure(platform_, owner_, output_);
+  return 1;
+}
 
 int InterlaceToFile(const InterlaceJob& job, const std::string& path, std::string& writtenPath,
                     ReplacementFile* scratch) {
@@ -75,13 +67,13 @@ int StreamRowsToFile(platform::Platform& platform, platform::Owner owner, const 
                      ReplacementFile* scratch) {
   image::OutputTiff output;
   if (output.Open(platform, owner, path, format) != 0) {
-    if (output.failed()) Report(platform, owner, output);
+    if (output.failed()) ReportOutputFailure(platform, owner, output);
     return 1;
   }
   TiffRowSink sink(output, platform, owner);
   if (fill(sink) != 0) return 1;  // the writer removes its temporary file
   if ((scratch ? output.CloseInto(*scratch) : output.Close()) != 0) {
-    Report(platform, owner, output);
+    ReportOutputFailure(platform, owner, output);
     return 1;
   }
   writtenPath = output.fileName();

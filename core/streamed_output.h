@@ -13,6 +13,26 @@
 
 namespace vexa::core {
 
+/// Reports a failure of an output file: "Unable to create output image %s!"
+/// with the file's name and libtiff's or the system's cause.
+void ReportOutputFailure(platform::Platform& platform, platform::Owner owner,
+                         const image::OutputTiff& output);
+
+/// The rows of an open OutputTiff as a row sink: red first, as the file
+/// stores them; a row the file refuses is reported (ReportOutputFailure).
+class TiffRowSink : public RowSink {
+ public:
+  TiffRowSink(image::OutputTiff& output, platform::Platform& platform, platform::Owner owner);
+  image::RasterImage& Row() override { return output_.image(); }
+  bool RowRedFirst() const override { return true; }
+  int WriteRow() override;
+
+ private:
+  image::OutputTiff& output_;
+  platform::Platform& platform_;
+  platform::Owner owner_;
+};
+
 /// Interlaces `job` row by row into a TIFF at `path` (empty: the save dialog
 /// asks), or into the channel files of `path` when the job makes colour
 /// separations. On success `writtenPath` names the file (the name the channel

@@ -2,6 +2,7 @@
 #include "depth3d/direct_member.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,21 +74,28 @@ bool OpenPicture(image::FormatPlugins& plugins, RasterImage& picture) {
 
 }  // namespace
 
-int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
-  const ViewPlan& plan = job.plan;
-  const std::int32_t viewCount = std::max(plan.viewCount, 1);
-  const auto contentWidth = static_cast<std::int32_t>(plan.columns.size());
-  RasterImage& out = sink.Row();
+int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPicture> pictures,
+                            const std::function<void(std::int32_t rowsDone)>& progress) {
+  const auto contentWidth =
+      static_cast<std::int32_t>(pictures.empty() ? 0 : pictures.front().plan.columns.size());
   CompositionRow scratch;
-  std::vector<PackedColour> line;
-  if (!out.block() || out.width != job.outputWidth || job.marginLeft < 0 || job.marginTop < 0 ||
-      job.contentHeight < 0 || job.marginLeft + contentWidth > job.outputWidth ||
-      job.marginTop + job.contentHeight > job.outputHeight || !scratch.Allocate(contentWidth)) {
+  bool fits = !pictures.empty() && job.marginLeft >= 0 && job.marginTop >= 0 &&
+              job.contentHeight >= 0 && job.marginLeft + contentWidth <= job.outputWidth &&
+              job.marginTop + job.contentHeight <= job.outputHeight &&
+              scratch.Allocate(contentWidth);
+  for (const StreamedPicture& picture : pictures) {
+    const RasterImage& out = picture.sink.Row();
+    fits = fits && out.block() && out.width == job.outputWidth &&
+           static_cast<std::int32_t>(picture.plan.columns.size()) == contentWidth;
+  }
+  if (!fits) {
     platform::ShowMessage(job.platform, job.owner, kNoOutputMemory, kErrorCaption,
                           platform::kErrorOk);
     return 1;
   }
-  line.resize(static_cast<std::size_t>(contentWidth));
+  // One content row per picture: each is composed by its own plan.
+  std::vector<std::vector<PackedColour>> lines(pictures.size());
+  for (std::vector<PackedColour>& line : lines) line.resize(static_cast<std::size_t>(contentWidth));
 
   // Every input is open before the first row: a file that cannot be read
   // stops the job before anything is written.
@@ -124,36 +132,46 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
     layers.push_back(std::move(layer));
   }
 
-  auto progress = job.platform.OpenProgress(job.owner, core::kStreamProgressLayout);
-  progress->SetRange(core::kTotalBar, 0, job.contentHeight);
+  progress(0);
   job.platform.ClearAbort();
 
-  const bool redFirst = sink.RowRedFirst();
   // The margins carry the mark stripes when marks are on (each column its
   // own value, the same in every row), else they stay blank.
-  const std::vector<PackedColour> marks =
-      job.alignmentMarks ? MarkColumns(plan, job.outputWidth, job.marginLeft, job.markDutyPercent)
-                         : std::vector<PackedColour>(static_cast<std::size_t>(job.outputWidth), 0);
-  auto writeRow = [&](const std::vector<PackedColour>* content) {
+  std::vector<std::vector<PackedColour>> marks;
+  for (const StreamedPicture& picture : pictures) {
+    marks.push_back(
+        job.alignmentMarks
+            ? MarkColumns(picture.plan, job.outputWidth, job.marginLeft, job.markDutyPercent)
+            : std::vector<PackedColour>(static_cast<std::size_t>(job.outputWidth), 0));
+  }
+  auto writeRow = [&](std::size_t p, const std::vector<PackedColour>* content) {
+    core::RowSink& sink = pictures[p].sink;
+    RasterImage& out = sink.Row();
+    const bool redFirst = sink.RowRedFirst();
     for (std::int32_t x = 0; x < job.outputWidth; ++x) {
       const std::int32_t c = x - job.marginLeft;
       const PackedColour v = content && c >= 0 && c < contentWidth
                                  ? (*content)[static_cast<std::size_t>(c)]
-                                 : marks[static_cast<std::size_t>(x)];
+                                 : marks[p][static_cast<std::size_t>(x)];
       out.SetPixel(x, 0, redFirst ? image::SwapBytes0And2(v) : v);
     }
     return sink.WriteRow() == 0;
+  };
+  auto writeMarginRows = [&](std::int32_t count) {
+    for (std::int32_t y = 0; y < count; ++y)
+      for (std::size_t p = 0; p < pictures.size(); ++p)
+        if (!writeRow(p, nullptr)) return false;
+    return true;
   };
   auto fail = [&]() {
     ReleaseAll(layers);
     return 1;
   };
 
-  for (std::int32_t y = 0; y < job.marginTop; ++y)
-    if (!writeRow(nullptr)) return fail();
+  if (!writeMarginRows(job.marginTop)) return fail();
 
   for (std::int32_t y = 0; y < job.contentHeight; ++y) {
-    std::fill(line.begin(), line.end(), PackedColour{0});
+    for (std::vector<PackedColour>& line : lines) std::fill(line.begin(), line.end(), 0);
     for (const OpenLayer& layer : layers) {
       for (RasterImage* picture : layer.pictures) {
         const std::int32_t row = InputRowOf(
@@ -167,6 +185,9 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
           return fail();
         }
       }
+      // Each picture's row is read once above and drawn here into every
+      // view of every picture being composed that shows it.
+      const std::int32_t viewCount = std::max(pictures.front().plan.viewCount, 1);
       for (std::int32_t view = 0; view < viewCount; ++view) {
         const RasterImage* picture = layer.object
                                          ? ViewForLayer(job.rows[layer.listRow], view, viewCount)
@@ -175,22 +196,39 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
         const LayerSampler sampler(*picture);
         const ViewLayer drawn =
             ViewLayerOf(sampler, *picture, layer.first, job.commonWidth, job.commonHeight);
-        DrawStreamedLayerRow(plan, layer.image, view, drawn, scratch, line);
+        for (std::size_t p = 0; p < pictures.size(); ++p) {
+          if (!pictures[p].plan.Draws(layer.image, view)) continue;
+          DrawStreamedLayerRow(pictures[p].plan, layer.image, view, drawn, scratch, lines[p]);
+        }
       }
     }
-    if (!writeRow(&line)) return fail();
+    for (std::size_t p = 0; p < pictures.size(); ++p)
+      if (!writeRow(p, &lines[p])) return fail();
     job.platform.Pump();
-    progress->SetPosition(core::kTotalBar, y + 1);
+    progress(y + 1);
     if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner))
       return fail();
   }
 
-  for (std::int32_t y = job.marginTop + job.contentHeight; y < job.outputHeight; ++y)
-    if (!writeRow(nullptr)) return fail();
-
-  progress->SetText(core::kProgressText, resources::LoadText(kSaving));
+  if (!writeMarginRows(job.outputHeight - job.marginTop - job.contentHeight)) return fail();
   ReleaseAll(layers);
   return 0;
+}
+
+int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
+  std::unique_ptr<platform::ProgressWindow> window;
+  const StreamedPicture picture{job.plan, sink};
+  const int result = InterlaceViewsStreaming(
+      job, std::span<const StreamedPicture>(&picture, 1), [&](std::int32_t rowsDone) {
+        if (!window) {
+          window = job.platform.OpenProgress(job.owner, core::kStreamProgressLayout);
+          window->SetRange(core::kTotalBar, 0, job.contentHeight);
+        } else {
+          window->SetPosition(core::kTotalBar, rowsDone);
+        }
+      });
+  if (result == 0 && window) window->SetText(core::kProgressText, resources::LoadText(kSaving));
+  return result;
 }
 
 }  // namespace vexa::depth3d

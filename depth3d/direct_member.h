@@ -8,6 +8,10 @@
 // separators.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <span>
+
 #include "core/interlacer.h"
 #include "depth3d/view_engine.h"
 
@@ -24,5 +28,22 @@ namespace vexa::depth3d {
 /// report) or a confirmed abort, heard after every row. Every input is
 /// released either way; closing the sink is the caller's.
 int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink);
+
+/// One of several pictures composed in one pass: the plan that lays its
+/// views out and the sink its rows go into.
+struct StreamedPicture {
+  const ViewPlan& plan;
+  core::RowSink& sink;
+};
+
+/// The same composition into several pictures at once, each laid out by its
+/// own plan (`job.plan` is not read; every plan has the same views and
+/// column count): each input row is read once and drawn into every picture
+/// that shows it, and each picture's row goes to its sink as it is made, in
+/// the order of `pictures`. Opens no window: `progress` is told 0 once
+/// every input is open and then the count of content rows done after each.
+/// Results, messages and the release of the inputs as above.
+int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPicture> pictures,
+                            const std::function<void(std::int32_t rowsDone)>& progress);
 
 }  // namespace vexa::depth3d

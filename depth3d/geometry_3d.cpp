@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+
+#include <unistd.h>
 
 #include "base/pixel_math.h"
 #include "depth3d/list_rows.h"
@@ -112,6 +115,34 @@ bool KeepAllInputsOpen(const Geometry3D& geo, std::vector<image::RasterImage>& r
                                static_cast<std::uint64_t>(geo.job.OutputHeight()) *
                                static_cast<std::uint64_t>(geo.job.IsCmyk() ? 4 : 3);
   return output + largest >= streamed;
+}
+
+std::uint64_t DefaultViewMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;  // unknown: hold nothing beyond one view
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+}
+
+bool HoldAllViews(const Geometry3D& geo, std::vector<image::RasterImage>& rows,
+                  image::FormatPlugins& plugins, std::uint64_t budget) {
+  std::uint64_t largest = 0;
+  ForEachLayerPicture(rows, [&](image::RasterImage& picture) {
+    std::uint64_t whole = 0;
+    for (image::RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()})
+      if (p) whole += p->MemoryFootprint(plugins, false);
+    largest = std::max(largest, whole);
+  });
+  const std::uint64_t view = static_cast<std::uint64_t>(geo.job.contentWidth) *
+                             static_cast<std::uint64_t>(geo.job.contentHeight) *
+                             static_cast<std::uint64_t>(geo.job.IsCmyk() ? 4 : 3);
+  const std::uint64_t views =
+      static_cast<std::uint64_t>(std::max(geo.images, 1)) * std::max(geo.views, 1);
+  // Whole sides are below 2^31 and counts small: the product cannot wrap
+  // before it is far beyond any budget, but saturate rather than trust that.
+  if (view != 0 && views > (std::numeric_limits<std::uint64_t>::max() - largest) / view)
+    return false;
+  return views * view + largest <= budget;
 }
 
 }  // namespace vexa::depth3d

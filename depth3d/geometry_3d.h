@@ -58,4 +58,17 @@ Fit3D Derive3DGeometry(const core::ProcessSettings& settings, std::int32_t image
 bool KeepAllInputsOpen(const Geometry3D& geometry, std::vector<image::RasterImage>& rows,
                        image::FormatPlugins& plugins);
 
+/// The memory the view files written one input at a time may hold their
+/// views in: half the machine's physical memory, leaving the rest to the
+/// system and the program around the job; 0 when it cannot be told.
+std::uint64_t DefaultViewMemory();
+
+/// Whether the view files written one input at a time hold every view at
+/// once (each input then read once for all of them) rather than composing
+/// them one after another (each input read again for every view): when the
+/// S × n views of the content size and the largest input (with its mask and
+/// depth map) fit in `budget` bytes.
+bool HoldAllViews(const Geometry3D& geometry, std::vector<image::RasterImage>& rows,
+                  image::FormatPlugins& plugins, std::uint64_t budget);
+
 }  // namespace vexa::depth3d

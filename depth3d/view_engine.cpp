@@ -53,9 +53,10 @@ bool LoadLayer(image::FormatPlugins& plugins, RasterImage& picture, std::string&
 
 // The mark bands: every column left and right of the content and every row
 // above and below it, each column with its own stripe value.
-void PaintMarkBands(const ViewEngineJob& job, std::int32_t contentWidth, RasterImage& output) {
+void PaintMarkBands(const ViewEngineJob& job, const ViewPlan& plan, std::int32_t contentWidth,
+                    RasterImage& output) {
   const std::vector<PackedColour> marks =
-      MarkColumns(job.plan, job.outputWidth, job.marginLeft, job.markDutyPercent);
+      MarkColumns(plan, job.outputWidth, job.marginLeft, job.markDutyPercent);
   for (std::int32_t y = 0; y < job.outputHeight; ++y) {
     const bool contentRow = y >= job.marginTop && y < job.marginTop + job.contentHeight;
     for (std::int32_t x = 0; x < job.outputWidth; ++x) {
@@ -68,19 +69,37 @@ void PaintMarkBands(const ViewEngineJob& job, std::int32_t contentWidth, RasterI
 }  // namespace
 
 int InterlaceViewsInMemory(const ViewEngineJob& job, RasterImage& output) {
-  const ViewPlan& plan = job.plan;
-  const std::int32_t viewCount = std::max(plan.viewCount, 1);
-  const auto contentWidth = static_cast<std::int32_t>(plan.columns.size());
+  return InterlaceViewsInMemory(job, std::span<const ViewPlan>(&job.plan, 1),
+                                std::span<RasterImage>(&output, 1));
+}
+
+int InterlaceViewsInMemory(const ViewEngineJob& job, std::span<const ViewPlan> plans,
+                           std::span<RasterImage> outputs) {
+  const auto contentWidth =
+      static_cast<std::int32_t>(plans.empty() ? 0 : plans.front().columns.size());
   CompositionRow scratch;
-  if (output.Create(job.outputWidth, job.outputHeight, job.bitsPerPixel) != 0 ||
-      job.marginLeft < 0 || job.marginTop < 0 || job.marginLeft + contentWidth > job.outputWidth ||
-      job.marginTop + job.contentHeight > job.outputHeight || !scratch.Allocate(contentWidth)) {
-    output.FreeBuffers();
+  auto freeOutputs = [&]() {
+    for (RasterImage& output : outputs) {
+      output.Unlock();
+      output.FreeBuffers();
+    }
+  };
+  bool fits = !plans.empty() && plans.size() == outputs.size() && job.marginLeft >= 0 &&
+              job.marginTop >= 0 && job.marginLeft + contentWidth <= job.outputWidth &&
+              job.marginTop + job.contentHeight <= job.outputHeight &&
+              scratch.Allocate(contentWidth);
+  for (std::size_t t = 0; fits && t < outputs.size(); ++t) {
+    fits = static_cast<std::int32_t>(plans[t].columns.size()) == contentWidth &&
+           outputs[t].Create(job.outputWidth, job.outputHeight, job.bitsPerPixel) == 0;
+    if (fits) outputs[t].Lock();
+  }
+  if (!fits) {
+    freeOutputs();
     platform::ShowMessage(job.platform, job.owner, kNoOutputMemory, kErrorCaption,
                           platform::kErrorOk);
     return 1;
   }
-  output.Lock();
+  const std::int32_t viewCount = std::max(plans.front().viewCount, 1);
 
   auto progress = job.platform.OpenProgress(job.owner, kViewProgressLayout);
   progress->SetRange(kViewTotalBar, 0, static_cast<int>(job.rows.size()));
@@ -90,8 +109,7 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, RasterImage& output) {
 
   std::vector<PackedColour> line(static_cast<std::size_t>(contentWidth));
   auto fail = [&]() {
-    output.Unlock();
-    output.FreeBuffers();
+    freeOutputs();
     return 1;
   };
   std::int32_t image = 0;
@@ -108,7 +126,7 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, RasterImage& output) {
     // The views that draw one picture follow each other (a plain layer is
     // the same picture in every view, an object's frame number only grows
     // with the view), so each picture is read once and drawn into all of
-    // them before it is released.
+    // them, in every output that shows them, before it is released.
     RasterImage* loaded = nullptr;
     for (std::int32_t view = 0; view < viewCount; ++view) {
       progress->SetText(kViewText, "VIEW " + std::to_string(view));
@@ -136,14 +154,18 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, RasterImage& output) {
           ViewLayerOf(sampler, *picture, firstOfImage, job.commonWidth, job.commonHeight);
       for (std::int32_t y = 0; y < job.contentHeight; ++y) {
         const int outY = job.marginTop + y;
-        for (std::int32_t c = 0; c < contentWidth; ++c)
-          line[static_cast<std::size_t>(c)] = output.PixelAt(job.marginLeft + c, outY);
         // A picture held whole is read through the same row forms as one
         // read from a file, so both engine families read one pixel alike.
         picture->AdvanceToRow(InputRowOf(y, layer.height, job.contentHeight));
-        DrawStreamedLayerRow(plan, image, view, layer, scratch, line);
-        for (std::int32_t c = 0; c < contentWidth; ++c)
-          output.SetPixel(job.marginLeft + c, outY, line[static_cast<std::size_t>(c)]);
+        for (std::size_t t = 0; t < outputs.size(); ++t) {
+          if (!plans[t].Draws(image, view)) continue;
+          RasterImage& output = outputs[t];
+          for (std::int32_t c = 0; c < contentWidth; ++c)
+            line[static_cast<std::size_t>(c)] = output.PixelAt(job.marginLeft + c, outY);
+          DrawStreamedLayerRow(plans[t], image, view, layer, scratch, line);
+          for (std::int32_t c = 0; c < contentWidth; ++c)
+            output.SetPixel(job.marginLeft + c, outY, line[static_cast<std::size_t>(c)]);
+        }
         progress->SetPosition(kInputBar, y + 1);
         job.platform.Pump();
         if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner)) {
@@ -158,11 +180,12 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, RasterImage& output) {
 
   if (job.alignmentMarks) {
     progress->SetText(kInputText, resources::LoadText(kWritingAlignment));
-    PaintMarkBands(job, contentWidth, output);
+    for (std::size_t t = 0; t < outputs.size(); ++t)
+      PaintMarkBands(job, plans[t], contentWidth, outputs[t]);
   }
   progress->SetPosition(kViewTotalBar, static_cast<int>(job.rows.size()));
   progress->SetText(kInputText, resources::LoadText(kSaving));
-  output.Unlock();
+  for (RasterImage& output : outputs) output.Unlock();
   return 0;
 }
 

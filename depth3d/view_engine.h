@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "depth3d/view_plan.h"
@@ -57,5 +58,13 @@ struct ViewEngineJob {
 /// that cannot be read: its row is selected) or a confirmed abort, with
 /// `output` freed. Every input's pixels are released either way.
 int InterlaceViewsInMemory(const ViewEngineJob& job, image::RasterImage& output);
+
+/// The same composition into several outputs at once, `plans[t]` laying out
+/// `outputs[t]` (`job.plan` is not read; every plan has the same views and
+/// column count, and each output the job's size): each picture is read once
+/// and drawn into every output that shows it. 0 with every output holding
+/// its picture; 1 as above, with every output freed.
+int InterlaceViewsInMemory(const ViewEngineJob& job, std::span<const ViewPlan> plans,
+                           std::span<image::RasterImage> outputs);
 
 }  // namespace vexa::depth3d

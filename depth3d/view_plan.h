@@ -109,6 +109,13 @@ struct ViewPlan {
   std::int32_t Slot(std::int32_t image, std::int32_t view) const {
     return image * viewCount + view;
   }
+  /// Whether view `view` of 3D image `image` owns any column: a view
+  /// without columns has nothing to draw.
+  bool Draws(std::int32_t image, std::int32_t view) const {
+    if (image < 0 || image >= imageCount || view < 0 || view >= viewCount) return false;
+    const auto slot = static_cast<std::size_t>(Slot(image, view));
+    return slot < columnsOf.size() && !columnsOf[slot].empty();
+  }
   /// The stretch of a picture `inputWidth` pixels wide over the widened width.
   WidenedScale ScaleFor(std::int32_t inputWidth) const { return {inputWidth, widenedLast}; }
   /// Widened column of output column `column` for a layer moved by `shift`.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,51 @@ TEST(KeepAllInputsOpen, WeighsTheOutputAgainstWhatTheInputsNeedByRows) {
         bmps[static_cast<std::size_t>(i)].fileName;
   }
   EXPECT_FALSE(KeepAllInputsOpen(small, tiffs, plugins));
+}
+
+// The views are held together when all S × n of them and the largest input
+// (its mask included) fit the budget, to the byte; CMYK views weigh 4 bytes
+// a pixel; a size whose product would pass 64 bits never fits.
+TEST(HoldAllViews, WeighsEveryViewAndTheLargestInputAgainstTheBudget) {
+  testing::TempFolder folder;
+  platform::ScriptedPlatform platform;
+  image::FormatPlugins plugins(platform, std::string(VEXA_BIN_DIR) + "/");
+  std::vector<RasterImage> rows(2);
+  rows[0].fileName = folder.File("small.bmp");
+  rows[1].fileName = folder.File("large.bmp");
+  testing::WriteRgbBmp(rows[0].fileName, 10, 10, [](int, int) { return 0u; });
+  testing::WriteRgbBmp(rows[1].fileName, 20, 10, [](int, int) { return 0u; });
+  rows[1].maskImage = std::make_unique<RasterImage>();
+  rows[1].maskImage->fileName = rows[0].fileName;
+  const std::uint64_t largest =
+      rows[1].MemoryFootprint(plugins, false) + rows[0].MemoryFootprint(plugins, false);
+  ASSERT_GT(largest, 0u);
+
+  struct Case {
+    const char* what;
+    std::int32_t images, views, width, height, bits;
+    std::uint64_t viewBytes;  // one view
+  };
+  const Case cases[] = {{"RGB", 2, 4, 30, 20, 24, 30 * 20 * 3},
+                        {"CMYK", 1, 5, 30, 20, 32, 30 * 20 * 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Geometry3D geometry;
+    geometry.images = c.images;
+    geometry.views = c.views;
+    geometry.job.contentWidth = c.width;
+    geometry.job.contentHeight = c.height;
+    geometry.job.bitsPerPixel = c.bits;
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(c.images * c.views) * c.viewBytes + largest;
+    EXPECT_TRUE(HoldAllViews(geometry, rows, plugins, needed));
+    EXPECT_FALSE(HoldAllViews(geometry, rows, plugins, needed - 1));
+  }
+  Geometry3D huge;
+  huge.images = 1 << 20;
+  huge.views = 1 << 20;
+  huge.job.contentWidth = huge.job.contentHeight = 1 << 30;
+  EXPECT_FALSE(HoldAllViews(huge, rows, plugins, std::numeric_limits<std::uint64_t>::max()));
 }
 
 }  // namespace

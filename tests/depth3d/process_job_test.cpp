@@ -2,8 +2,10 @@
 #include "depth3d/process_job.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +13,10 @@
 #include <vector>
 
 #include "core/job_dialogs.h"
+#include "depth3d/geometry_3d.h"
+#include "depth3d/job_3d.h"
+#include "depth3d/prepare_layers.h"
+#include "depth3d/view_engine.h"
 #include "depth3d/view_files.h"
 #include "image/format_plugins.h"
 #include "image/process_record.h"
@@ -325,28 +331,169 @@ TEST_F(ProcessJobTest, BothFamiliesWriteTheSameViewFiles) {
   EXPECT_FALSE(families[0][0].pixels == families[0][1].pixels);
 }
 
-// Cancel while a view file is being written row by row: the files before
-// it stay whole, that one is never seen, and the list comes back.
+// Cancel while the views are being made, with every input open or with
+// every view held in memory: no file of this run is seen (each stays
+// unnamed until all are complete), a file of an earlier run keeps its name
+// and contents, and the list comes back.
 TEST_F(ProcessJobTest, AnAbortedViewFileIsNeverLeftHalfWritten) {
+  struct Case {
+    const char* what;
+    core::EngineChoice engine;
+    int abortAtPump;  // halfway through the work
+  };
+  // 80 content rows: one pump per row with every input open; in memory one
+  // per row of every view of every layer (the 120th is in the first
+  // layer's second view).
+  const Case cases[] = {{"every input open", core::EngineChoice::kStream, 40},
+                        {"every view held", core::EngineChoice::kMemory, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_ = base_;
+    settings_.generateViewFiles = 1;
+    testing::WriteText(folder_.File("output000.tif"), "an earlier run");
+    std::vector<RasterImage> rows = Scene();
+    const std::vector<std::string> before = Names(rows);
+    const std::set<std::string> filesBefore = Files();
+    platform_.OnPump([this, &c](int pumps) {
+      if (pumps == c.abortAtPump) platform_.RaiseAbort();
+    });
+    platform_.Answer(platform::ChoiceAnswer{0});  // no enhancement
+    platform_.Answer(platform::Button::kYes);     // yes, abort
+    EXPECT_EQ(Run(rows, c.engine, folder_.File("views.tif")), 1);
+    ASSERT_FALSE(platform_.messages().empty());
+    EXPECT_EQ(platform_.messages().back().caption, "Abort!!!");
+    EXPECT_EQ(Names(rows), before);
+    EXPECT_EQ(Files(), filesBefore);
+    std::ifstream earlier(folder_.File("output000.tif"));
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(earlier), {}) == "an earlier run");
+    platform_.OnPump(nullptr);
+  }
+}
+
+// A view file that cannot be made (its name is taken by a folder) is
+// reported, and where every view is made at once no other file of the run
+// is left either: none is named before all are complete.
+TEST_F(ProcessJobTest, AViewFileThatCannotBeMadeLeavesNoFileOfTheRun) {
+  fs::create_directory(folder_.File("output003.tif"));
+  for (core::EngineChoice engine : {core::EngineChoice::kStream, core::EngineChoice::kMemory}) {
+    SCOPED_TRACE(engine == core::EngineChoice::kStream ? "every input open" : "every view held");
+    settings_ = base_;
+    settings_.generateViewFiles = 1;
+    std::vector<RasterImage> rows = Scene();
+    const std::set<std::string> filesBefore = Files();
+    platform_.Answer(platform::ChoiceAnswer{0});  // no enhancement
+    EXPECT_EQ(Run(rows, engine, folder_.File("views.tif")), 1);
+    ASSERT_FALSE(platform_.messages().empty());
+    EXPECT_EQ(platform_.messages().back().textId, 154);
+    EXPECT_NE(platform_.messages().back().text.find("output003.tif"), std::string::npos);
+    EXPECT_EQ(Files(), filesBefore);
+    EXPECT_TRUE(fs::is_directory(folder_.File("output003.tif")));
+  }
+}
+
+// Made at once, the files and the open inputs all hold descriptors: a soft
+// limit just above what the process holds now is raised for the run
+// rather than failing it.
+TEST_F(ProcessJobTest, ViewFilesMadeAtOnceFitUnderALowSoftLimitOfOpenFiles) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::size_t open = 0;
+  for ([[maybe_unused]] const auto& fd : fs::directory_iterator("/proc/self/fd")) ++open;
+  // 8 files and 9 inputs do not fit in 10 more.
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(open + 10);
+  ASSERT_LT(low.rlim_cur, saved.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  settings_ = base_;
   settings_.generateViewFiles = 1;
   std::vector<RasterImage> rows = Scene();
-  const std::vector<std::string> before = Names(rows);
-  const std::set<std::string> filesBefore = Files();
-  // 80 content rows a file: the 120th row is halfway through the second.
-  platform_.OnPump([this](int pumps) {
-    if (pumps == 120) platform_.RaiseAbort();
-  });
   platform_.Answer(platform::ChoiceAnswer{0});  // no enhancement
-  platform_.Answer(platform::Button::kYes);     // yes, abort
-  EXPECT_EQ(Run(rows, core::EngineChoice::kStream, folder_.File("views.tif")), 1);
-  ASSERT_FALSE(platform_.messages().empty());
-  EXPECT_EQ(platform_.messages().back().caption, "Abort!!!");
-  EXPECT_EQ(Names(rows), before);
-  std::set<std::string> added = Files();
-  for (const std::string& name : filesBefore) added.erase(name);
-  EXPECT_EQ(added, std::set<std::string>{"output000.tif"});
-  const Output first = ReadOutput(plugins_, folder_.File("output000.tif"));
-  EXPECT_EQ(first.pixels.size(), 160u * 80u);
+  const int result = Run(rows, core::EngineChoice::kStream, folder_.File("views.tif"));
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(result, 0) << Messages();
+  EXPECT_EQ(ReadOutput(plugins_, folder_.File("output007.tif")).pixels.size(), 160u * 80u);
+}
+
+// The three ways of writing the view files give the same files, and the
+// first two read each input, mask, depth map and animation frame once for
+// all the files: each file is removed right after the first row drawn from
+// it, so a second reading would fail the job. View by view, the way memory
+// too small for every view falls back to, reads them again for every view:
+// the same removal stops it.
+TEST_F(ProcessJobTest, EachInputIsReadOnceForAllTheViewFiles) {
+  enum class Way { kAllOpen, kViewsHeld, kViewByView };
+  // The scene's files: every input with its companions, every frame.
+  const std::vector<std::string> inputs = {"back.tif",         "holes.tif",  "mapped.tif",
+                                           "mapped-depth.tif", "masked.tif", "masked-mask.tif",
+                                           "frame0.tif",       "frame1.tif", "frame2.tif"};
+  // Writes the scene's view files one way, after `base` (8 files of
+  // 160 × 80); with `removeWhenRead`, each file is removed once it is read.
+  auto write = [&](Way way, const std::string& base, bool removeWhenRead) {
+    for (const std::string& name : inputs)
+      fs::copy_file(folder_.File("kept-" + name), folder_.File(name),
+                    fs::copy_options::overwrite_existing);
+    settings_ = base_;
+    settings_.generateViewFiles = 1;
+    std::vector<RasterImage> rows = Scene();
+    EXPECT_EQ(PrepareLayers(platform_, {}, plugins_, rows, false), 0);
+    Geometry3D geometry;
+    EXPECT_EQ(Derive3DGeometry(settings_, 2, 1, geometry), Fit3D::kFits);
+    ReleaseUnusedCompanions(rows);
+    EXPECT_EQ(geometry.images * geometry.views, 8);
+    EXPECT_TRUE(rows[2].depthImage && rows[4].maskImage) << "the scene's companions are used";
+    const std::size_t firstEvent = platform_.progress().size();
+    platform_.OnPump([&, way, firstEvent](int) {
+      if (!removeWhenRead) return;
+      // Every input is open and has given a row by the first pump of the
+      // single pass; held in memory, the input being drawn is the last one
+      // named in the window, and it (with its companions) is loaded by then.
+      std::string drawn;
+      const std::vector<platform::ProgressEvent>& events = platform_.progress();
+      for (std::size_t e = events.size(); way != Way::kAllOpen && e-- > firstEvent;) {
+        if (events[e].kind == platform::ProgressEvent::Kind::kText &&
+            events[e].layoutId == kViewProgressLayout && events[e].controlId == kInputText) {
+          drawn = events[e].text;
+          break;
+        }
+      }
+      for (const std::string& name : inputs) {
+        const std::string stem = fs::path(name).stem().string();
+        const std::string layer = folder_.File(stem.substr(0, stem.find('-')) + ".tif");
+        if (way == Way::kAllOpen || drawn == layer) fs::remove(folder_.File(name));
+      }
+    });
+    const ViewFilesJob job{.platform = platform_,
+                           .plugins = plugins_,
+                           .rows = rows,
+                           .geometry = geometry,
+                           .settings = settings_,
+                           .baseName = folder_.File(base),
+                           .memoryBudget = way == Way::kViewByView ? 0 : 1u << 30};
+    const int result = WriteViewFiles(job, way == Way::kAllOpen);
+    platform_.OnPump(nullptr);
+    return result;
+  };
+  for (const std::string& name : inputs)
+    fs::copy_file(folder_.File(name), folder_.File("kept-" + name));
+
+  ASSERT_EQ(write(Way::kViewByView, "today", false), 0) << Messages();
+  ASSERT_EQ(write(Way::kAllOpen, "open", true), 0) << Messages();
+  ASSERT_EQ(write(Way::kViewsHeld, "held", true), 0) << Messages();
+  for (int number = 0; number < 8; ++number) {
+    SCOPED_TRACE(number);
+    const Output today = ReadOutput(plugins_, ViewFileName(folder_.File("today"), number));
+    ASSERT_EQ(today.pixels.size(), 160u * 80u);
+    for (const char* base : {"open", "held"}) {
+      const Output other = ReadOutput(plugins_, ViewFileName(folder_.File(base), number));
+      EXPECT_TRUE(other.pixels == today.pixels) << base;
+      EXPECT_EQ(other.record, today.record) << base;
+      EXPECT_EQ(other.xResolution, today.xResolution) << base;
+    }
+  }
+  EXPECT_EQ(Messages(), "");
+
+  EXPECT_EQ(write(Way::kViewByView, "again", true), 1);
+  EXPECT_NE(Messages().find("Error processing file: "), std::string::npos) << Messages();
 }
 
 // Two 3D images of 4 views: files 000 to 007, the second image's first view
@@ -383,6 +530,19 @@ TEST_F(ProcessJobTest, ViewFilesAreNumberedImageByImage) {
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"VIEW 0", "VIEW 1", "VIEW 2", "VIEW 3", "VIEW 0",
                                              "VIEW 1", "VIEW 2", "VIEW 3"}));
+  // That window is the only one while the files are made: the rows are
+  // composed without a window of their own inside it.
+  std::vector<int> openedWithin;
+  int open = 0;
+  for (const platform::ProgressEvent& e : platform_.progress()) {
+    if (e.layoutId == kViewFilesProgressLayout) {
+      if (e.kind == platform::ProgressEvent::Kind::kOpen) ++open;
+      if (e.kind == platform::ProgressEvent::Kind::kClose) --open;
+    } else if (open > 0 && e.kind == platform::ProgressEvent::Kind::kOpen) {
+      openedWithin.push_back(e.layoutId);
+    }
+  }
+  EXPECT_EQ(openedWithin, std::vector<int>{});
   // With separations the second run interlaced the views into channel files.
   EXPECT_TRUE(fs::exists(folder_.File("direct-r.tif")));
   EXPECT_EQ(settings_.generateViewFiles, 1);
