@@ -79,6 +79,7 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
   const auto contentWidth = static_cast<std::int32_t>(plan.columns.size());
   RasterImage& out = sink.Row();
   CompositionRow scratch;
+  DecidedRow decided;
   std::vector<PackedColour> line;
   if (!out.block() || out.width != job.outputWidth || job.marginLeft < 0 || job.marginTop < 0 ||
       job.contentHeight < 0 || job.marginLeft + contentWidth > job.outputWidth ||
@@ -152,9 +153,19 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
   for (std::int32_t y = 0; y < job.marginTop; ++y)
     if (!writeRow(nullptr)) return fail();
 
+  // Which picture column each view's column reads is the same in every row:
+  // worked out for each layer and view at its first row.
+  struct ViewColumns {
+    const RasterImage* builtFor = nullptr;
+    LayerColumnMap map;
+  };
+  std::vector<std::vector<ViewColumns>> columnMaps(layers.size());
+  for (auto& perView : columnMaps) perView.resize(static_cast<std::size_t>(viewCount));
+
   for (std::int32_t y = 0; y < job.contentHeight; ++y) {
     std::fill(line.begin(), line.end(), PackedColour{0});
-    for (const OpenLayer& layer : layers) {
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+      const OpenLayer& layer = layers[l];
       for (RasterImage* picture : layer.pictures) {
         const std::int32_t row = InputRowOf(
             y, ExtentOf(*picture, job.commonWidth, job.commonHeight).height, job.contentHeight);
@@ -167,6 +178,9 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
           return fail();
         }
       }
+      // Every view of a plain layer, and neighbouring views that share an
+      // animation frame, draw the same row: it is sampled once for them.
+      const RasterImage* decidedFor = nullptr;
       for (std::int32_t view = 0; view < viewCount; ++view) {
         const RasterImage* picture = layer.object
                                          ? ViewForLayer(job.rows[layer.listRow], view, viewCount)
@@ -175,7 +189,24 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, core::RowSink& sink) {
         const LayerSampler sampler(*picture);
         const ViewLayer drawn =
             ViewLayerOf(sampler, *picture, layer.first, job.commonWidth, job.commonHeight);
-        DrawStreamedLayerRow(plan, layer.image, view, drawn, scratch, line);
+        if (picture != decidedFor) {
+          if (!decided.Decide(drawn)) {
+            platform::ShowMessage(job.platform, job.owner, kNoOutputMemory, kErrorCaption,
+                                  platform::kErrorOk);
+            return fail();
+          }
+          decidedFor = picture;
+        }
+        ViewColumns& columns = columnMaps[l][static_cast<std::size_t>(view)];
+        if (columns.builtFor != picture) {
+          if (!columns.map.Build(plan, layer.image, view, drawn)) {
+            platform::ShowMessage(job.platform, job.owner, kNoOutputMemory, kErrorCaption,
+                                  platform::kErrorOk);
+            return fail();
+          }
+          columns.builtFor = picture;
+        }
+        DrawDecidedLayerRow(plan, layer.image, view, drawn, decided, columns.map, scratch, line);
       }
     }
     if (!writeRow(&line)) return fail();
