@@ -9,6 +9,8 @@ namespace vexa::depth3d {
 bool CompositionRow::Allocate(std::int32_t cellCount) {
   try {
     cells_.assign(static_cast<std::size_t>(std::max(cellCount, 0)), Cell{});
+    touchedLow_ = static_cast<std::int64_t>(cells_.size());
+    touchedHigh_ = -1;
   } catch (const std::bad_alloc&) {
     cells_ = {};
     return false;
@@ -18,13 +20,20 @@ bool CompositionRow::Allocate(std::int32_t cellCount) {
 }
 
 void CompositionRow::Clear() {
-  std::fill(cells_.begin(), cells_.end(), Cell{});
+  // Only the cells placed since the last clearing can be set: a layer that
+  // covers part of the row leaves the rest cleared.
+  if (touchedLow_ <= touchedHigh_)
+    std::fill(cells_.begin() + touchedLow_, cells_.begin() + touchedHigh_ + 1, Cell{});
+  touchedLow_ = static_cast<std::int64_t>(cells_.size());
+  touchedHigh_ = -1;
   havePrevious_ = false;
 }
 
 void CompositionRow::Put(std::int64_t position, const LayerSample& sample) {
   if (position < 0 || position >= static_cast<std::int64_t>(cells_.size())) return;
   Cell& cell = cells_[static_cast<std::size_t>(position)];
+  touchedLow_ = std::min(touchedLow_, position);
+  touchedHigh_ = std::max(touchedHigh_, position);
   if (sample.depth < cell.depth) return;
   cell.colour = sample.colour;
   cell.depth = static_cast<std::int16_t>(sample.depth);
@@ -76,10 +85,11 @@ namespace {
 // One traversal for both ways of reading a layer, so that the engines that
 // hold pictures whole and those that read them by rows cannot drift apart:
 // `sample(x, forceOpaque)` and `blend(x, under)` read the layer's current row.
+// `map`, when given, holds the columns this traversal would work out itself.
 template <typename Sample, typename Blend>
 void DrawRow(const ViewPlan& plan, std::int32_t image, std::int32_t view, const ViewLayer& layer,
              CompositionRow& scratch, std::span<PackedColour> output, const Sample& sample,
-             const Blend& blend) {
+             const Blend& blend, const LayerColumnMap* map = nullptr) {
   // A row or a slot that does not fit the plan is a caller's slip; drawing
   // nothing keeps it from writing outside the row.
   const std::int32_t slot = plan.Slot(image, view);
@@ -92,6 +102,14 @@ void DrawRow(const ViewPlan& plan, std::int32_t image, std::int32_t view, const 
   const WidenedScale scale = plan.ScaleFor(layer.width);
 
   if (!layer.depthMapped) {
+    if (map && map->source.size() == columns.size()) {
+      for (std::size_t k = 0; k < columns.size(); ++k) {
+        PackedColour& pixel = output[static_cast<std::size_t>(columns[k])];
+        const std::int32_t x = map->source[k];
+        pixel = layer.first ? sample(x, true).sample.colour : blend(x, pixel);
+      }
+      return;
+    }
     const std::int64_t shift = shifts.OfDepth(std::clamp(layer.depth, 0, 1000), layer.zeroLock);
     for (std::int32_t c : columns) {
       PackedColour& pixel = output[static_cast<std::size_t>(c)];
@@ -101,6 +119,8 @@ void DrawRow(const ViewPlan& plan, std::int32_t image, std::int32_t view, const 
     return;
   }
 
+  const bool mapped =
+      map && map->widened.size() == static_cast<std::size_t>(std::max(layer.width, 0));
   scratch.Clear();
   for (std::int32_t x = 0; x < layer.width; ++x) {
     const SampleResult result = sample(x, layer.first);
@@ -111,7 +131,9 @@ void DrawRow(const ViewPlan& plan, std::int32_t image, std::int32_t view, const 
       continue;
     }
     const std::int64_t shift = shifts.OfSampleDepth(result.sample.depth);
-    scratch.Place(scale.WidenedColumn(x) - (shift + plan.margin), result.sample);
+    const std::int64_t widened =
+        mapped ? map->widened[static_cast<std::size_t>(x)] : scale.WidenedColumn(x);
+    scratch.Place(widened - (shift + plan.margin), result.sample);
   }
   for (std::int32_t c : columns) {
     PackedColour& pixel = output[static_cast<std::size_t>(c)];
@@ -163,6 +185,62 @@ void DrawStreamedLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t
       plan, image, view, layer, scratch, output,
       [&](int x, bool forceOpaque) { return sampler.SampleInRow(x, forceOpaque); },
       [&](int x, PackedColour under) { return sampler.BlendOverInRow(x, under); });
+}
+
+bool DecidedRow::Decide(const ViewLayer& layer) {
+  if (!layer.sampler) return false;
+  try {
+    samples_.resize(static_cast<std::size_t>(std::max(layer.width, 1)));
+  } catch (const std::bad_alloc&) {
+    samples_ = {};
+    return false;
+  }
+  for (std::int32_t x = 0; x < Width(); ++x)
+    layer.sampler->SampleInRow(x, layer.first, samples_[static_cast<std::size_t>(x)]);
+  return true;
+}
+
+bool LayerColumnMap::Build(const ViewPlan& plan, std::int32_t image, std::int32_t view,
+                           const ViewLayer& layer) {
+  source.clear();
+  widened.clear();
+  const std::size_t slot = static_cast<std::size_t>(plan.Slot(image, view));
+  if (image < 0 || image >= plan.imageCount || view < 0 || view >= plan.viewCount ||
+      slot >= plan.columnsOf.size())
+    return true;  // DrawRow draws nothing for it either
+  const WidenedScale scale = plan.ScaleFor(layer.width);
+  try {
+    if (layer.depthMapped) {
+      widened.resize(static_cast<std::size_t>(std::max(layer.width, 0)));
+      for (std::size_t x = 0; x < widened.size(); ++x)
+        widened[x] = scale.WidenedColumn(static_cast<std::int64_t>(x));
+    } else {
+      const ViewShift& shifts = plan.shifts[static_cast<std::size_t>(view)];
+      const std::int64_t shift = shifts.OfDepth(std::clamp(layer.depth, 0, 1000), layer.zeroLock);
+      for (std::int32_t c : plan.columnsOf[slot])
+        source.push_back(scale.InputColumn(plan.WidenedColumn(c, shift)));
+    }
+  } catch (const std::bad_alloc&) {
+    source = {};
+    widened = {};
+    return false;
+  }
+  return true;
+}
+
+void DrawDecidedLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
+                         const ViewLayer& layer, const DecidedRow& decided,
+                         const LayerColumnMap& map, CompositionRow& scratch,
+                         std::span<PackedColour> output) {
+  // Every column the traversal asks for lies within the layer's extent,
+  // which is what was decided; a row decided for another extent draws nothing.
+  if (decided.Width() != std::max(layer.width, 1)) return;
+  // The first layer is decided opaque, so its colour is what the direct read
+  // gives; a later one is decided as seen and drawn over what lies beneath.
+  DrawRow(
+      plan, image, view, layer, scratch, output,
+      [&](int x, bool) -> const SampleResult& { return decided.At(x); },
+      [&](int x, PackedColour under) { return DrawnOver(decided.At(x), under); }, &map);
 }
 
 }  // namespace vexa::depth3d

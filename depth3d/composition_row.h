@@ -53,6 +53,9 @@ class CompositionRow {
   void Put(std::int64_t position, const LayerSample& sample);
 
   std::vector<Cell> cells_;
+  // The cells placed into since the last clearing, lowest and highest;
+  // low above high when none.
+  std::int64_t touchedLow_ = 0, touchedHigh_ = -1;
   LayerSample previous_;
   std::int64_t previousPosition_ = 0;
   bool havePrevious_ = false;
@@ -102,5 +105,42 @@ void DrawLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
 void DrawStreamedLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
                           const ViewLayer& layer, CompositionRow& scratch,
                           std::span<PackedColour> output);
+
+/// A layer's current row read once for every view that draws it: each column
+/// of the picture's extent sampled as DrawStreamedLayerRow samples it, so a
+/// row drawn from here equals one drawn straight from the layer while
+/// the sampling is done once rather than once per view.
+class DecidedRow {
+ public:
+  /// Samples columns 0 .. layer.width − 1 of the row `layer`'s picture
+  /// stands on (visible and opaque when the layer is the first of its 3D
+  /// image). False, with nothing held, when memory runs out.
+  bool Decide(const ViewLayer& layer);
+  const SampleResult& At(std::int32_t x) const { return samples_[static_cast<std::size_t>(x)]; }
+  std::int32_t Width() const { return static_cast<std::int32_t>(samples_.size()); }
+
+ private:
+  std::vector<SampleResult> samples_;
+};
+
+/// Where a layer's columns fall in one view, the same in every row of a job:
+/// for a fixed-depth layer the picture column each of the view's output
+/// columns reads (in the order of the plan's columns of that view), for a
+/// depth-mapped one the widened column of each picture column. Worked out
+/// once instead of with a division per column in every row.
+struct LayerColumnMap {
+  std::vector<std::int32_t> source;
+  std::vector<std::int64_t> widened;
+  /// For view `view` of 3D image `image` drawing `layer`. False, with
+  /// nothing held, when memory runs out.
+  bool Build(const ViewPlan& plan, std::int32_t image, std::int32_t view, const ViewLayer& layer);
+};
+
+/// DrawStreamedLayerRow from a row decided beforehand for `layer`, with its
+/// columns from `map` (built for the same plan, image, view and layer).
+void DrawDecidedLayerRow(const ViewPlan& plan, std::int32_t image, std::int32_t view,
+                         const ViewLayer& layer, const DecidedRow& decided,
+                         const LayerColumnMap& map, CompositionRow& scratch,
+                         std::span<PackedColour> output);
 
 }  // namespace vexa::depth3d

@@ -79,6 +79,7 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPi
   const auto contentWidth =
       static_cast<std::int32_t>(pictures.empty() ? 0 : pictures.front().plan.columns.size());
   CompositionRow scratch;
+  DecidedRow decided;
   bool fits = !pictures.empty() && job.marginLeft >= 0 && job.marginTop >= 0 &&
               job.contentHeight >= 0 && job.marginLeft + contentWidth <= job.outputWidth &&
               job.marginTop + job.contentHeight <= job.outputHeight &&
@@ -170,9 +171,22 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPi
 
   if (!writeMarginRows(job.marginTop)) return fail();
 
+  // Which picture column each view's column reads is the same in every row:
+  // worked out for each layer and view at its first row.
+  struct ViewColumns {
+    const RasterImage* builtFor = nullptr;
+    LayerColumnMap map;
+  };
+  // One per picture being composed and view, for every layer.
+  std::vector<std::vector<ViewColumns>> columnMaps(layers.size());
+  for (auto& perView : columnMaps)
+    perView.resize(pictures.size() *
+                   static_cast<std::size_t>(std::max(pictures.front().plan.viewCount, 1)));
+
   for (std::int32_t y = 0; y < job.contentHeight; ++y) {
     for (std::vector<PackedColour>& line : lines) std::fill(line.begin(), line.end(), 0);
-    for (const OpenLayer& layer : layers) {
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+      const OpenLayer& layer = layers[l];
       for (RasterImage* picture : layer.pictures) {
         const std::int32_t row = InputRowOf(
             y, ExtentOf(*picture, job.commonWidth, job.commonHeight).height, job.contentHeight);
@@ -186,8 +200,11 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPi
         }
       }
       // Each picture's row is read once above and drawn here into every
-      // view of every picture being composed that shows it.
+      // view of every picture being composed that shows it; every view of a
+      // plain layer, and neighbouring views that share an animation frame,
+      // draw the same row, sampled once for them.
       const std::int32_t viewCount = std::max(pictures.front().plan.viewCount, 1);
+      const RasterImage* decidedFor = nullptr;
       for (std::int32_t view = 0; view < viewCount; ++view) {
         const RasterImage* picture = layer.object
                                          ? ViewForLayer(job.rows[layer.listRow], view, viewCount)
@@ -196,9 +213,28 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPi
         const LayerSampler sampler(*picture);
         const ViewLayer drawn =
             ViewLayerOf(sampler, *picture, layer.first, job.commonWidth, job.commonHeight);
+        if (picture != decidedFor) {
+          if (!decided.Decide(drawn)) {
+            platform::ShowMessage(job.platform, job.owner, kNoOutputMemory, kErrorCaption,
+                                  platform::kErrorOk);
+            return fail();
+          }
+          decidedFor = picture;
+        }
         for (std::size_t p = 0; p < pictures.size(); ++p) {
           if (!pictures[p].plan.Draws(layer.image, view)) continue;
-          DrawStreamedLayerRow(pictures[p].plan, layer.image, view, drawn, scratch, lines[p]);
+          ViewColumns& columns = columnMaps[l][p * static_cast<std::size_t>(viewCount) +
+                                               static_cast<std::size_t>(view)];
+          if (columns.builtFor != picture) {
+            if (!columns.map.Build(pictures[p].plan, layer.image, view, drawn)) {
+              platform::ShowMessage(job.platform, job.owner, kNoOutputMemory, kErrorCaption,
+                                    platform::kErrorOk);
+              return fail();
+            }
+            columns.builtFor = picture;
+          }
+          DrawDecidedLayerRow(pictures[p].plan, layer.image, view, drawn, decided, columns.map,
+                              scratch, lines[p]);
         }
       }
     }

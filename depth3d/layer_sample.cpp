@@ -30,16 +30,6 @@ bool DiffersFromKey(PackedColour colour, PackedColour key, bool tolerant) {
   return sum >= 15;
 }
 
-PackedColour MixBytes(PackedColour layer, PackedColour under, int t) {
-  PackedColour out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int a = static_cast<int>((layer >> shift) & 0xFF);
-    const int b = static_cast<int>((under >> shift) & 0xFF);
-    out |= static_cast<PackedColour>(((255 - t) * a + t * b) / 255) << shift;
-  }
-  return out;
-}
-
 void CopyPlacement(const RasterImage& from, RasterImage& to) {
   to.placementOn = from.placementOn;
   to.offsetX = from.offsetX;
@@ -105,8 +95,8 @@ std::uint16_t LayerSampler::FixedSampleDepth() const {
   return static_cast<std::uint16_t>(ClampDepth(layer_.depth) * 255 / 100);
 }
 
-LayerSampler::Reading LayerSampler::ReadAt(int x, int y) const {
-  Reading r;
+void LayerSampler::ReadAt(int x, int y, Reading& r) const {
+  r = Reading{};
   const RasterImage& l = layer_;
   const int lastX = std::max(l.width - 1, 0), lastY = std::max(l.height - 1, 0);
   int px = x, py = y;
@@ -127,20 +117,20 @@ LayerSampler::Reading LayerSampler::ReadAt(int x, int y) const {
   if (l.depthImage) {
     r.depth = rowInside ? DepthOfValue(CompanionValue(*l.depthImage, cx, py)) : 0;
   } else {
-    r.depth = FixedSampleDepth();
+    r.depth = fixedDepth_;
   }
   if (!r.inside) {
     r.colour = l.fillColour;
-    return r;
+    return;
   }
   std::uint8_t alpha = 0;
   r.colour = l.PixelAndAlphaAt(px, py, alpha);
   if (l.hasExtraChannel) r.alpha = alpha;
   if (l.maskImage) r.maskValue = CompanionValue(*l.maskImage, px, py);
-  return r;
+  return;
 }
 
-LayerSampler::Reading LayerSampler::ReadInRow(int x) const {
+void LayerSampler::ReadInRow(int x, Reading& r) const {
   const RasterImage& l = layer_;
   const bool placed = l.placementOn != 0;
   // The picture's own row, counted from the top. A file read by rows already
@@ -150,7 +140,7 @@ LayerSampler::Reading LayerSampler::ReadInRow(int x) const {
   // picture is held.
   int row = l.Streaming() ? l.currentRow : l.currentRow + (placed ? l.rowOffset : 0);
   const int lastX = std::max(l.width - 1, 0), lastY = std::max(l.height - 1, 0);
-  Reading r;
+  r = Reading{};
   int px = x;
   if (placed) {
     px += l.offsetX;
@@ -169,11 +159,11 @@ LayerSampler::Reading LayerSampler::ReadInRow(int x) const {
   if (l.depthImage) {
     r.depth = rowInside ? DepthOfValue(CompanionInRow(*l.depthImage, cx, row)) : 0;
   } else {
-    r.depth = FixedSampleDepth();
+    r.depth = fixedDepth_;
   }
   if (!r.inside) {
     r.colour = l.fillColour;
-    return r;
+    return;
   }
   if (l.Streaming()) {
     // The accessors apply the placement themselves: hand them the column as
@@ -187,20 +177,20 @@ LayerSampler::Reading LayerSampler::ReadInRow(int x) const {
     if (l.hasExtraChannel) r.alpha = alpha;
   }
   if (l.maskImage) r.maskValue = CompanionInRow(*l.maskImage, px, row);
-  return r;
+  return;
 }
 
-SampleResult LayerSampler::Decide(const Reading& r, bool forceOpaque) const {
-  SampleResult out;
+void LayerSampler::Decide(const Reading& r, bool forceOpaque, SampleResult& out) const {
+  out = SampleResult{};
   out.sample.colour = r.colour;
   out.sample.depth = r.depth;
   if (forceOpaque) {
     out.visible = true;
-    return out;
+    return;
   }
   if (!r.inside) {
     out.sample.transparency = 255;
-    return out;
+    return;
   }
   const RasterImage& l = layer_;
   // The alpha byte of every standard format is opacity (255 opaque), so the
@@ -211,7 +201,7 @@ SampleResult LayerSampler::Decide(const Reading& r, bool forceOpaque) const {
     case kMaskMode:
       if (!l.maskImage) {  // nothing says which pixels to drop
         out.visible = true;
-        return out;
+        return;
       }
       value = r.maskValue;
       break;
@@ -222,53 +212,74 @@ SampleResult LayerSampler::Decide(const Reading& r, bool forceOpaque) const {
       // Graded transparency has no meaning for a key colour; the on/off test
       // applies whatever that setting says.
       out.visible = DiffersFromKey(r.colour, l.keyColour, l.colourVariation != 0);
-      return out;
+      return;
     default:  // a layer not prepared yet has no transparency
       out.visible = true;
-      return out;
+      return;
   }
   if (l.variableTransparency) {
     int t = std::clamp(value, 0, 255);
     if (l.invertTransparency) t = 255 - t;
     out.sample.transparency = static_cast<std::uint16_t>(t);
     out.visible = true;
-    return out;
+    return;
   }
   if (l.invertTransparency) value = value == 0 ? 1 : 0;
   // On/off: only the visibility says anything; the transparency stays 0.
   out.visible = value == 0;
-  return out;
+  return;
 }
 
 SampleResult LayerSampler::SampleAt(int x, int y, bool forceOpaque) const {
-  return Decide(ReadAt(x, y), forceOpaque);
+  Reading reading;
+  ReadAt(x, y, reading);
+  SampleResult out;
+  Decide(reading, forceOpaque, out);
+  return out;
 }
 
 SampleResult LayerSampler::SampleInRow(int x, bool forceOpaque) const {
-  return Decide(ReadInRow(x), forceOpaque);
+  Reading reading;
+  ReadInRow(x, reading);
+  SampleResult out;
+  Decide(reading, forceOpaque, out);
+  return out;
+}
+
+void LayerSampler::SampleInRow(int x, bool forceOpaque, SampleResult& out) const {
+  Reading reading;
+  ReadInRow(x, reading);
+  Decide(reading, forceOpaque, out);
 }
 
 PackedColour LayerSampler::Blend(const Reading& reading, PackedColour under) const {
-  const SampleResult s = Decide(reading, false);
-  if (!s.visible) return under;
-  if (s.sample.transparency == 0) return s.sample.colour;
-  return MixBytes(s.sample.colour, under, s.sample.transparency);
+  SampleResult sample;
+  Decide(reading, false, sample);
+  return DrawnOver(sample, under);
 }
 
 PackedColour LayerSampler::BlendOver(int x, int y, PackedColour under) const {
-  return Blend(ReadAt(x, y), under);
+  Reading reading;
+  ReadAt(x, y, reading);
+  return Blend(reading, under);
 }
 
 PackedColour LayerSampler::BlendOverInRow(int x, PackedColour under) const {
-  return Blend(ReadInRow(x), under);
+  Reading reading;
+  ReadInRow(x, reading);
+  return Blend(reading, under);
 }
 
 std::uint16_t LayerSampler::DepthAt(int x, int y) const {
-  return ReadAt(x, y).depth;
+  Reading reading;
+  ReadAt(x, y, reading);
+  return reading.depth;
 }
 
 std::uint16_t LayerSampler::DepthInRow(int x) const {
-  return ReadInRow(x).depth;
+  Reading reading;
+  ReadInRow(x, reading);
+  return reading.depth;
 }
 
 }  // namespace vexa::depth3d

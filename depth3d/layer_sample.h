@@ -28,6 +28,28 @@ struct SampleResult {
   bool visible = false;
 };
 
+/// `layer` over `under` with transparency t (0 .. 255), byte by byte over the
+/// four bytes: ((255 − t) × layer + t × under) ÷ 255, truncated.
+inline PackedColour MixBytes(PackedColour layer, PackedColour under, int t) {
+  PackedColour out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = static_cast<int>((layer >> shift) & 0xFF);
+    const int b = static_cast<int>((under >> shift) & 0xFF);
+    out |= static_cast<PackedColour>(((255 - t) * a + t * b) / 255) << shift;
+  }
+  return out;
+}
+
+/// What drawing `sample` over `under` gives: `under` where the sample is not
+/// seen, its colour where it is opaque, otherwise a byte-by-byte mix by its
+/// transparency. LayerSampler::BlendOver is this over a fresh sample. Inline:
+/// the engines call it for every pixel of every layer.
+inline PackedColour DrawnOver(const SampleResult& sample, PackedColour under) {
+  if (!sample.visible) return under;
+  if (sample.sample.transparency == 0) return sample.sample.colour;
+  return MixBytes(sample.sample.colour, under, sample.sample.transparency);
+}
+
 /// Gives the mask and depth images of `layer` the layer's own placement, so
 /// that reading them at a position of the layer reads the pixel that belongs
 /// to it (they are always of the layer's size).
@@ -47,13 +69,16 @@ void ShareLayerPlacement(RasterImage& layer);
 /// edges.
 class LayerSampler {
  public:
-  explicit LayerSampler(const RasterImage& layer) : layer_(layer) {}
+  explicit LayerSampler(const RasterImage& layer)
+      : layer_(layer), fixedDepth_(FixedSampleDepth()) {}
 
   /// The pixel at column x of memory row y (placement offsets apply).
   /// `forceOpaque` (the first layer of a 3D image) makes it visible, opaque.
   SampleResult SampleAt(int x, int y, bool forceOpaque) const;
   /// The pixel at column x of the streamed row.
   SampleResult SampleInRow(int x, bool forceOpaque) const;
+  /// The same into `out`, for loops over whole rows.
+  void SampleInRow(int x, bool forceOpaque, SampleResult& out) const;
 
   /// The layer pixel at (x, y) drawn over `under`: `under` itself where the
   /// layer is transparent, the layer's colour where it is opaque, and a
@@ -73,13 +98,16 @@ class LayerSampler {
 
  private:
   struct Reading;
-  Reading ReadAt(int x, int y) const;
-  Reading ReadInRow(int x) const;
+  void ReadAt(int x, int y, Reading& reading) const;
+  void ReadInRow(int x, Reading& reading) const;
   std::uint16_t FixedSampleDepth() const;
-  SampleResult Decide(const Reading& reading, bool forceOpaque) const;
+  // Fills `out` in place: a result handed back by value is put together
+  // through the stack, which costs more than the test itself in a row loop.
+  void Decide(const Reading& reading, bool forceOpaque, SampleResult& out) const;
   PackedColour Blend(const Reading& reading, PackedColour under) const;
 
   const RasterImage& layer_;
+  std::uint16_t fixedDepth_;  ///< the sample depth of a layer without a depth map
 };
 
 }  // namespace vexa::depth3d

@@ -34,6 +34,27 @@ struct FillCase {
   C cells;
 };
 
+// Clearing empties every cell a row was given, the filled gaps and both ends
+// included, and nothing of one row survives into the next, however many
+// rows ago it was placed.
+TEST(CompositionRowClear, LeavesEveryPlacedCellUnsetAtTheRearPlane) {
+  CompositionRow row;
+  ASSERT_TRUE(row.Allocate(8));
+  for (const std::vector<std::int64_t>& positions :
+       {std::vector<std::int64_t>{0, 7}, {2, 4}, {7}, {-3, 12}, {}}) {
+    row.Clear();
+    for (std::int64_t p : positions) row.Place(p, Sample(5, 2550));
+    row.Clear();
+    for (int i = 0; i < row.Size(); ++i) {
+      EXPECT_EQ(row.At(i).set, 0) << i;
+      EXPECT_EQ(row.At(i).depth, 0) << i;
+    }
+    // The rear plane is deep enough for a cleared cell.
+    for (int i = 0; i < row.Size(); ++i) row.Place(i, Sample(1, 0));
+    EXPECT_EQ(Colours(row), C(8, 1));
+  }
+}
+
 class GapFill : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(GapFill, EachSideFillsItsHalfAndNearerSamplesWin) {
