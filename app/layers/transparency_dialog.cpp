@@ -224,8 +224,13 @@ void TransparencyDialog::Show() {
   ApplyEdit(Control<QLineEdit>(root_, kDepth), c.depth);
   Control<QSpinBox>(root_, kDepthSpin)->setEnabled(c.depth.enabled);
   ApplyEdit(Control<QLineEdit>(root_, kParallax), c.parallax);
-  ApplyEdit(Control<QLineEdit>(root_, kForwardLimit), c.forwardLimit);
-  ApplyEdit(Control<QLineEdit>(root_, kBackLimit), c.backLimit);
+  // The limits are read-only fields: always legible, never typed into.
+  for (const auto& [id, state] :
+       {std::pair{kForwardLimit, c.forwardLimit}, std::pair{kBackLimit, c.backLimit}}) {
+    const QString text = QString::fromStdString(state.text);
+    QLineEdit* field = Control<QLineEdit>(root_, id);
+    if (field->text() != text) field->setText(text);
+  }
   ApplyEdit(Control<QLineEdit>(root_, kScaledForward), c.scaledForward);
   Control<QSpinBox>(root_, kScaledForwardSpin)->setEnabled(c.scaledForward.enabled);
   ApplyEdit(Control<QLineEdit>(root_, kScaledBack), c.scaledBack);
