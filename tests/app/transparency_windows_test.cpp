@@ -575,6 +575,7 @@ class TransparencyFromMainWindow : public ::testing::Test {
   QTemporaryDir folder_;
   core::OptionsState options_;
   platform::QtPlatform platform_{&LoadLayout};
+  image::FormatPlugins plugins_{platform_, std::string(VEXA_BIN_DIR) + "/"};
 };
 
 TEST_F(TransparencyFromMainWindow, PreparesTheLayersOpensOnTheSelectedRowAndReleasesCompanions) {
@@ -651,6 +652,59 @@ TEST_F(TransparencyFromMainWindow, AFailedPreparationReportsAndOpensNothing) {
   QApplication::processEvents();
   EXPECT_EQ(seen, QStringList{"File Error!"});
   EXPECT_EQ(selectedByMessage, 1) << "the row concerned";
+}
+
+// The entry the 3D Animation Object dialog calls: the whole list prepared,
+// the frames' window on the object, the companions released afterwards; a
+// frame that cannot be read stops it with a message and nothing opens.
+TEST_F(TransparencyFromMainWindow, AnimWindowEntryPreparesShowsTheFramesAndReleases) {
+  std::vector<std::uint32_t> greys;
+  for (std::uint32_t v = 0; v < 256; ++v) greys.push_back(v * 0x010101u);
+  testing::WritePaletteBmp(Path("f1-mask.bmp"), 8, 6, greys, [](int x, int) { return x * 30; });
+  std::vector<RasterImage> rows(2);
+  rows[0].fileName = Picture("back.tif");
+  rows[1].fileName = "/// 3D Animation Object (double click to expand) ///";
+  rows[1].children.resize(2);
+  rows[1].children[0].fileName = Picture("f1.tif");
+  rows[1].children[1].fileName = Picture("f2.tif");
+  std::array<std::uint32_t, 16> colours{};
+  const LayerWindowContext context{platform_, plugins_, options_.working, colours};
+
+  bool shown = false;
+  WhenModal([&](QWidget* modal) {
+    shown = true;
+    EXPECT_EQ(modal->windowTitle(), "ANIM Transparency Options");
+    EXPECT_EQ(Control<QListWidget>(modal, kList)->count(), 2);
+    EXPECT_NE(rows[1].children[0].maskImage, nullptr);
+    EXPECT_TRUE(Control<QRadioButton>(modal, kMask)->isChecked());
+    Control<QCheckBox>(modal, kVariable)->click();
+    Control<QPushButton>(modal, kOkId)->click();
+  });
+  EXPECT_EQ(RunAnimTransparencyOptions(context, rows, rows[1], false, nullptr), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(rows[1].children[0].variableTransparency, 1u);
+  EXPECT_EQ(rows[1].children[0].maskImage, nullptr) << "released after the window";
+
+  std::ofstream(Path("f2.tif"), std::ios::trunc) << "no longer a picture";
+  QStringList seen;
+  WhenModal([&](QWidget* modal) {
+    seen << modal->windowTitle();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().startsWith("Cannot Proceed, Error Processing ANIM File:"))
+        << box->text().toStdString();
+    QTimer::singleShot(0, [&] {
+      if (QWidget* next = QApplication::activeModalWidget()) {
+        seen << next->windowTitle();
+        next->close();
+      }
+    });
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(RunAnimTransparencyOptions(context, rows, rows[1], false, nullptr), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(seen, QStringList{"File Error!"});
+  EXPECT_EQ(rows[1].children[0].maskImage, nullptr) << "released after a failure too";
 }
 
 }  // namespace
