@@ -71,13 +71,11 @@ void ListController::UpdateControls(bool listChanged) {
   const ListCommandStates s = CommandStates(Count(), Selected());
   auto enable = [this](int id, bool on) { Control<QPushButton>(root_, id)->setEnabled(on); };
   enable(kAdd, s.add);
-  for (int id : {kDelete, kDuplicate, kClearAll, kFileInfo}) enable(id, s.remove);
+  for (int id : {kDelete, kDuplicate, kTransparency, kClearAll, kFileInfo}) enable(id, s.remove);
   for (int id : {kSort, kInvert, kOkId}) enable(id, s.reorder);
   enable(kNewImage, s.newImage);
   enable(kUp, s.up);
   enable(kDown, s.down);
-  // The transparency and depth dialog is not part of the desktop program yet.
-  enable(kTransparency, false);
   if (listChanged) {
     session_.result = core::JobResult{};
     enable(kPrint, false);

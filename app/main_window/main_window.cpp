@@ -13,6 +13,7 @@
 #include "app/help/help_window.h"
 #include "app/info/about_box.h"
 #include "app/info/file_info_dialog.h"
+#include "app/layers/transparency_dialog.h"
 #include "app/main_window/image_rows.h"
 #include "app/main_window/job_controller.h"
 #include "app/main_window/list_controller.h"
@@ -142,6 +143,7 @@ void MainWindow::ConnectButtons() {
   on(kNewImage, While::kDialog, [this] { list_->NewImage(); });
   on(kInsertAnim, While::kDialog, [this] { list_->InsertAnim(); });
   on(kFileInfo, While::kDialog, [this] { ShowFileInfo(); });
+  on(kTransparency, While::kDialog, [this] { ShowTransparency(); });
   on(kOkId, While::kJob, [this] {
     job_->Process(list_->Selected());
     // "&Save Project" in the Process Setup window may have added a project.
@@ -157,8 +159,7 @@ void MainWindow::ConnectButtons() {
     ShowAbout();
     frame_->setFocus();
   });
-  // The Barrier button (1054) only marks a barrier mode; Transparency (1114)
-  // waits for the layer dialog and stays disabled (see ListController).
+  // The Barrier button (1054) only marks a barrier mode.
   QObject::connect(Control<QListWidget>(root_, kList), &QListWidget::itemDoubleClicked,
                    frame_.get(), [this] { Perform(While::kDialog, [this] { ShowFileInfo(); }); });
 }
@@ -342,6 +343,19 @@ void MainWindow::ShowFileInfo() {
   if (IsAnimationRow(name)) return;
   FileInfoDialog dialog(session_.plugins, name, frame_.get());
   dialog.Run();
+}
+
+void MainWindow::ShowTransparency() {
+  if (!session_.mode3D() || session_.list.empty()) return;
+  const LayerWindowContext context{session_.platform, session_.plugins, session_.options.working,
+                                   session_.options.saved.customColours};
+  if (RunFileTransparencyOptions(context, session_.list.rows(), list_->Selected(),
+                                 frame_.get()) != 0) {
+    return;
+  }
+  // The preparation and the window change the rows' layer settings: a result
+  // made from the rows as they were is stale.
+  list_->UpdateControls(true);
 }
 
 void MainWindow::ShowAbout() {

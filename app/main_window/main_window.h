@@ -84,6 +84,7 @@ class MainWindow {
   void CalcOutput();
   void UpdateMenus();
   void ShowFileInfo();
+  void ShowTransparency();
   void ShowAbout();
   void ShowHelpIndex();
   void FirstPaint();

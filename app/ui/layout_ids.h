@@ -31,6 +31,8 @@ inline constexpr int kPrinterStatusLayout = 139;      ///< "Printer Status"
 inline constexpr int kPitchTestLayout = 152;          ///< "Pitch Test"
 inline constexpr int kGeneratingFileLayout = 156;     ///< "Generating File"
 inline constexpr int kPrintFileLayout = 163;          ///< "Print File"
+inline constexpr int kFileTransparencyLayout = 148;  ///< "File Transparency Options"
+inline constexpr int kAnimTransparencyLayout = 149;  ///< "ANIM Transparency Options"
 
 /// Control ids shared by several layouts.
 inline constexpr int kOkId = 1;
@@ -92,6 +94,14 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
       {kAdjustFileLayout, {1230, 1231, 1232, 1233, 1234, 1235, 1236, 1237, 1238, kOkId,
                            kCancelId}},
       {kResampleFileLayout, {1240, 1241, 1242, 1243, 1244, 1245, kOkId, kCancelId}},
+      // The layers' transparency and depth: the list's window, and the frames'
+      // window without "Allow la&yers to move anywhere" and even spacing.
+      {kFileTransparencyLayout, {1000, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1020,
+                                 1021, 1022, 1023, 1024, 1025, 1026, 1027, 1028, 1030, 1031,
+                                 1032, 1033, 1034, kOkId}},
+      {kAnimTransparencyLayout, {1000, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1021,
+                                 1022, 1023, 1024, 1025, 1027, 1028, 1030, 1031, 1032, 1033,
+                                 1034, kOkId}},
   };
   // clang-format on
   return table;
