@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <new>
 
+#include "app/animation/animation_object_dialog.h"
 #include "app/calculator/process_calculator_dialog.h"
 #include "app/help/help_window.h"
 #include "app/info/about_box.h"
@@ -336,10 +337,16 @@ void MainWindow::CalcOutput() {
 void MainWindow::ShowFileInfo() {
   const int row = list_->Selected();
   if (row < 0) return;
-  const std::string name = session_.list[static_cast<std::size_t>(row)].fileName;
-  // Animation objects open their own dialog, which this program does not
-  // offer yet.
-  if (IsAnimationRow(name)) return;
+  const auto index = static_cast<std::size_t>(row);
+  const std::string name = session_.list[index].fileName;
+  if (IsAnimationRow(name)) {
+    // "Transparenc&y\nDepth" stays disabled until the frames' transparency
+    // window is handed in here.
+    AnimationObjectDialog dialog(session_.platform, session_.plugins, session_.list[index],
+                                 IsFirstLayerRow(session_.list, row), frame_.get());
+    if (dialog.Run()) list_->UpdateControls(true);
+    return;
+  }
   FileInfoDialog dialog(session_.plugins, name, frame_.get());
   dialog.Run();
 }

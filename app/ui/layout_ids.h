@@ -31,6 +31,10 @@ inline constexpr int kPrinterStatusLayout = 139;      ///< "Printer Status"
 inline constexpr int kPitchTestLayout = 152;          ///< "Pitch Test"
 inline constexpr int kGeneratingFileLayout = 156;     ///< "Generating File"
 inline constexpr int kPrintFileLayout = 163;          ///< "Print File"
+inline constexpr int kAnimationObjectLayout = 143;    ///< "3D Animation Object"
+inline constexpr int kPreviewImageLayout = 144;       ///< "Multi-Image Composition Preview"
+inline constexpr int kPreviewViewLayout = 145;        ///< "Select View"
+inline constexpr int kPreviewTypeLayout = 146;        ///< "Composition Preview Type"
 
 /// Control ids shared by several layouts.
 inline constexpr int kOkId = 1;
@@ -92,6 +96,14 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
       {kAdjustFileLayout, {1230, 1231, 1232, 1233, 1234, 1235, 1236, 1237, 1238, kOkId,
                            kCancelId}},
       {kResampleFileLayout, {1240, 1241, 1242, 1243, 1244, 1245, kOkId, kCancelId}},
+      // The 3D Animation Object dialog: the frame list, its buttons, "Do&ne".
+      {kAnimationObjectLayout,
+       {1000, 1001, 1002, 1003, 1004, 1102, 1052, 1053, 1005, 1007, 1114, kOkId}},
+      // The composition preview's questions: which 3D image (drop-down), which
+      // view animation objects draw (slider and edit), which kind of picture.
+      {kPreviewImageLayout, {1260, kOkId, kCancelId}},
+      {kPreviewViewLayout, {1261, 1262, kOkId, kCancelId}},
+      {kPreviewTypeLayout, {1263, 1264, kCancelId}},
   };
   // clang-format on
   return table;
