@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -244,6 +245,25 @@ TEST_F(CompositionPreviewTest, AnEightByTenInchOutputOnA1280By1024ScreenIsSavedA
   char* artist = nullptr;
   ASSERT_TRUE(TIFFGetField(tif.get(), TIFFTAG_ARTIST, &artist));
   EXPECT_STREQ(artist, "PREVIEW FILE:");
+}
+
+TEST_F(CompositionPreviewTest, ALayerThatCannotBeReadIsReportedAndNothingIsShown) {
+  AddRow(Layer("back.tif", 0x808080));
+  const std::string missing = Path("gone.tif");
+  AddRow(missing);
+  QString said;
+  ModalScript script;
+  script.Then(PushButton(kAnaglyph));
+  script.Then([&said](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << modal->windowTitle().toStdString();
+    said = box->windowTitle() + ": " + box->text();
+    box->close();
+  });
+  EXPECT_EQ(Run(QSize(1280, 1024)), 1);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.titles.size(), 2) << "no preview window after the message";
+  EXPECT_TRUE(said.contains(QString::fromStdString(missing))) << said.toStdString();
 }
 
 // Red and blue frames on two views: the view chosen decides the frame drawn.
