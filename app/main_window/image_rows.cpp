@@ -66,6 +66,11 @@ bool IsSeparatorRow(const std::string& name) {
   return !name.empty() && name[0] == '*';
 }
 
+bool IsFirstLayerRow(const image::ImageList& list, int index) {
+  if (!InList(list, index)) return false;
+  return index == 0 || IsSeparatorRow(list[static_cast<std::size_t>(index) - 1].fileName);
+}
+
 ListCommandStates CommandStates(int count, int selected) {
   ListCommandStates s;
   s.remove = count >= 1;

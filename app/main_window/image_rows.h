@@ -43,6 +43,10 @@ std::string RowText(const image::ImageList& list, int index, bool mode3D);
 bool IsAnimationRow(const std::string& name);
 bool IsSeparatorRow(const std::string& name);
 
+/// Whether row `index` is the first layer of its 3D image: the top row of
+/// the list or the row right below a separator.
+bool IsFirstLayerRow(const image::ImageList& list, int index);
+
 /// Which list commands may be used with `count` rows and the row `selected`
 /// (-1 for none) selected.
 struct ListCommandStates {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <new>
 
+#include "app/animation/animation_object_dialog.h"
 #include "app/calculator/process_calculator_dialog.h"
 #include "app/help/help_window.h"
 #include "app/info/about_box.h"
@@ -337,10 +338,24 @@ void MainWindow::CalcOutput() {
 void MainWindow::ShowFileInfo() {
   const int row = list_->Selected();
   if (row < 0) return;
-  const std::string name = session_.list[static_cast<std::size_t>(row)].fileName;
-  // Animation objects open their own dialog, which this program does not
-  // offer yet.
-  if (IsAnimationRow(name)) return;
+  const auto index = static_cast<std::size_t>(row);
+  const std::string name = session_.list[index].fileName;
+  if (IsAnimationRow(name)) {
+    // "Transparenc&y\nDepth" prepares the whole list and opens the frames'
+    // transparency window on this object.
+    const LayerWindowContext context{session_.platform, session_.plugins,
+                                     session_.options.working,
+                                     session_.options.saved.customColours};
+    AnimationObjectDialog dialog(
+        session_.platform, session_.plugins, session_.list[index],
+        IsFirstLayerRow(session_.list, row), frame_.get(),
+        [this, context](image::RasterImage& object, bool firstLayer, QWidget* parent) {
+          return RunAnimTransparencyOptions(context, session_.list.rows(), object, firstLayer,
+                                            parent);
+        });
+    if (dialog.Run()) list_->UpdateControls(true);
+    return;
+  }
   FileInfoDialog dialog(session_.plugins, name, frame_.get());
   dialog.Run();
 }

@@ -33,6 +33,10 @@ inline constexpr int kGeneratingFileLayout = 156;     ///< "Generating File"
 inline constexpr int kPrintFileLayout = 163;          ///< "Print File"
 inline constexpr int kFileTransparencyLayout = 148;  ///< "File Transparency Options"
 inline constexpr int kAnimTransparencyLayout = 149;  ///< "ANIM Transparency Options"
+inline constexpr int kAnimationObjectLayout = 143;    ///< "3D Animation Object"
+inline constexpr int kPreviewImageLayout = 144;       ///< "Multi-Image Composition Preview"
+inline constexpr int kPreviewViewLayout = 145;        ///< "Select View"
+inline constexpr int kPreviewTypeLayout = 146;        ///< "Composition Preview Type"
 
 /// Control ids shared by several layouts.
 inline constexpr int kOkId = 1;
@@ -102,6 +106,14 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
       {kAnimTransparencyLayout, {1000, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1021,
                                  1022, 1023, 1024, 1025, 1027, 1028, 1030, 1031, 1032, 1033,
                                  1034, kOkId}},
+      // The 3D Animation Object dialog: the frame list, its buttons, "Do&ne".
+      {kAnimationObjectLayout,
+       {1000, 1001, 1002, 1003, 1004, 1102, 1052, 1053, 1005, 1007, 1114, kOkId}},
+      // The composition preview's questions: which 3D image (drop-down), which
+      // view animation objects draw (slider and edit), which kind of picture.
+      {kPreviewImageLayout, {1260, kOkId, kCancelId}},
+      {kPreviewViewLayout, {1261, 1262, kOkId, kCancelId}},
+      {kPreviewTypeLayout, {1263, 1264, kCancelId}},
   };
   // clang-format on
   return table;
