@@ -31,6 +31,8 @@ inline constexpr int kPrinterStatusLayout = 139;      ///< "Printer Status"
 inline constexpr int kPitchTestLayout = 152;          ///< "Pitch Test"
 inline constexpr int kGeneratingFileLayout = 156;     ///< "Generating File"
 inline constexpr int kPrintFileLayout = 163;          ///< "Print File"
+inline constexpr int kProcessSetup3DLayout = 134;     ///< "3D Process Setup Dialog"
+inline constexpr int kOptions3DLayout = 135;          ///< "3D Options"
 
 /// Control ids shared by several layouts.
 inline constexpr int kOkId = 1;
@@ -92,6 +94,13 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
       {kAdjustFileLayout, {1230, 1231, 1232, 1233, 1234, 1235, 1236, 1237, 1238, kOkId,
                            kCancelId}},
       {kResampleFileLayout, {1240, 1241, 1242, 1243, 1244, 1245, kOkId, kCancelId}},
+      // The 3D Process Setup and the 3D Options.
+      {kProcessSetup3DLayout,
+       {1000, 1003, 1001, 1002, 1039, 1303, 1037, 1038, 1006, 1107, 1177, 1176, 1175, 1114, 1120,
+        1008, 1004, 1005, 1023, 1021, 1025, 1050, 1310, 1311, 1312, 1313, 1314, 1315, 1316, 1317,
+        1318, 1042, 1319, 1295, kOkId, kCancelId}},
+      {kOptions3DLayout,
+       {1310, 1311, 1312, 1313, 1003, 1320, 1321, 1322, 1314, 1323, kOkId, kCancelId}},
   };
   // clang-format on
   return table;
