@@ -32,7 +32,9 @@
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
 #include "core/options_file.h"
+#include "core/project_file.h"
 #include "core/recent_projects.h"
+#include "platform/scripted/scripted_platform.h"
 #include "tests/app/qt_messages.h"
 #include "tests/support/fixture_images.h"
 
@@ -87,8 +89,11 @@ class DesktopAnswers {
     if (title == "Process Setup Dialog") {
       Control<QAbstractButton>(modal, kOkId)->click();
     } else if (title == "3D Process Setup Dialog" && setup3D) {
-      setup3D(modal);
-      Control<QAbstractButton>(modal, kOkId)->click();
+      // Later: what the person does may open windows this timer answers.
+      QTimer::singleShot(0, modal, [this, modal] {
+        setup3D(modal);
+        Control<QAbstractButton>(modal, kOkId)->click();
+      });
     } else if (title == "Resolution Enhancement") {
       Control<QAbstractButton>(modal, kCancelId)->click();  // "No Enhance!"
     } else {
@@ -296,10 +301,14 @@ TEST_F(DesktopJob, A3DJobRunsThroughTheSetupWindowWithWhatIsTypedThere) {
   w->window()->show();
   DesktopAnswers answers;
   // 4 views typed in the window: 4 × 10 lpi = 40 pixels per inch, 80 x 40.
-  answers.setup3D = [](QWidget* setup) {
+  // The project is saved from the window with what was typed there.
+  const std::string project = Path("scene.v3d");
+  answers.setup3D = [&answers, project](QWidget* setup) {
     Control<QLineEdit>(setup, 1003)->setText("4");
     Control<QLineEdit>(setup, 1310)->setText("0.1");
     Control<QLineEdit>(setup, 1312)->setText("0.1");
+    answers.fileNames.push_front(QString::fromStdString(project));  // before the output
+    Control<QAbstractButton>(setup, 1042)->click();
   };
   Drop(*w, {back, front});
   ASSERT_EQ(Control<QListWidget>(w->layout(), 1000)->count(), 2);
@@ -309,6 +318,20 @@ TEST_F(DesktopJob, A3DJobRunsThroughTheSetupWindowWithWhatIsTypedThere) {
   ASSERT_GT(w->session().result.count, 0) << answers.titles.join(" | ").toStdString();
   EXPECT_TRUE(answers.titles.contains("3D Process Setup Dialog"));
   EXPECT_EQ(options_.working.viewCount, 4) << "the window's views are the job's";
+  EXPECT_EQ(w->session().projectName, project);
+  {
+    platform::ScriptedPlatform quiet;
+    image::ImageList reopened;
+    core::OptionsState stored;
+    core::RecentProjects recent;
+    std::string name;
+    ASSERT_EQ(core::OpenProject(quiet, platform::Owner{}, project, reopened, stored, recent, name),
+              0);
+    EXPECT_EQ(reopened.size(), 2u);
+    EXPECT_EQ(stored.working.viewCount, 4);
+    EXPECT_DOUBLE_EQ(stored.working.forwardSeparation, 0.1);
+    EXPECT_NE(stored.working.productMode & core::kMode3D, 0);
+  }
 
   TIFF* tif = TIFFOpen(out.c_str(), "r");
   ASSERT_NE(tif, nullptr) << out;
