@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
 #include <optional>
+#include <string>
 
 #include "app/options/options_model.h"
 #include "app/separators/alignment_mark_options_dialog.h"
@@ -53,12 +56,20 @@ std::optional<double> ReadNumber(const QString& text) {
   return ParseNumber(text.toStdString());
 }
 
-// A whole number read as scanf's "%d" would: leading blanks skipped,
-// trailing text ignored; nothing when the text does not start with one.
+// A whole number as scanf's "%d" reads it (leading blanks skipped, trailing
+// text ignored); nothing when the text does not start with one or the number
+// does not fit, where "%d" itself would be undefined.
 std::optional<std::int32_t> ReadWhole(const QString& text) {
-  int value = 0;
-  if (std::sscanf(text.toStdString().c_str(), "%d", &value) != 1) return std::nullopt;
-  return value;
+  const std::string digits = text.toStdString();
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(digits.c_str(), &end, 10);
+  if (end == digits.c_str() || errno == ERANGE) return std::nullopt;
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(value);
 }
 
 }  // namespace

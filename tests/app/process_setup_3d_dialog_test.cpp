@@ -134,6 +134,7 @@ TEST_F(Setup3DWindow, PixelFiguresFollowEveryEditOfTheirInputs) {
       {kHeight, "0.3312", "200 x 26"},         // 26.496 + 0.4999 stays below 27
       {kHeight, "0.3313", "200 x 27"},         // 26.504 + 0.4999 reaches 27
       {kLineScreen, "no number", "200 x 27"},  // text that is no number changes nothing
+      {kViews, "99999999999", "200 x 27"},     // nor a view count past any whole number
   };
   for (const Step& s : steps) {
     Type(root, s.field, s.text);
@@ -535,7 +536,6 @@ TEST_F(Options3DWindow, FromWorkingButtonsAndOkMakeTheSavedOptionsWorking) {
   Type(root, kRear, "0.5");
   Box(root, kAllowAnywhere)->setChecked(true);
   Box(root, kViewFiles)->setChecked(true);
-  WhenModal([](QWidget*) {});  // nothing else opens
   Push(root, kOkId)->click();
   EXPECT_EQ(dialog.dialog()->result(), QDialog::Accepted);
   for (const core::ProcessSettings* s : {&options_.saved, &options_.working}) {
