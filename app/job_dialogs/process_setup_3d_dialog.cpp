@@ -5,9 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cerrno>
-#include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -16,6 +13,7 @@
 #include "app/separators/dialog_frame.h"
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
+#include "depth3d/options_3d.h"
 
 namespace vexa::app {
 namespace {
@@ -54,22 +52,6 @@ void ShowNumber(QWidget* root, int id, double value) {
 // force then stays as it was.
 std::optional<double> ReadNumber(const QString& text) {
   return ParseNumber(text.toStdString());
-}
-
-// A whole number as scanf's "%d" reads it (leading blanks skipped, trailing
-// text ignored); nothing when the text does not start with one or the number
-// does not fit, where "%d" itself would be undefined.
-std::optional<std::int32_t> ReadWhole(const QString& text) {
-  const std::string digits = text.toStdString();
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(digits.c_str(), &end, 10);
-  if (end == digits.c_str() || errno == ERANGE) return std::nullopt;
-  if (value < std::numeric_limits<std::int32_t>::min() ||
-      value > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(value);
 }
 
 }  // namespace
@@ -153,7 +135,8 @@ void ProcessSetup3DDialog::Connect() {
   };
   onText(kLineScreen, number([this](double v) { setup_.SetLineScreen(v); }));
   onText(kViews, [this](const QString& text) {
-    if (const std::optional<std::int32_t> views = ReadWhole(text)) setup_.SetViews(*views);
+    if (const std::optional<std::int32_t> views = depth3d::ParseWholeNumber(text.toStdString()))
+      setup_.SetViews(*views);
   });
   // A length edit rewrites only the other length, never the field being typed in.
   onText(kWidth, number([this](double v) {
