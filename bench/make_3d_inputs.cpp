@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
       ++seed;
       vexa::image::RasterImage row;
       row.fileName = dir + "/" + layer.stem + ".png";
-      row.transparencyMode = layer.kind == Kind::kMask ? 1 : 2;
+      row.transparencyMode = layer.kind == Kind::kBack ? 0 : layer.kind == Kind::kMask ? 1 : 2;
       row.depthMode = layer.kind == Kind::kDepthMap && followDepthMap ? 2 : 1;
       if (list.Append(quiet, std::move(row)) != 0) return 1;
     }

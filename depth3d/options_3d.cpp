@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "depth3d/options_3d.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 namespace vexa::depth3d {
 namespace {
@@ -27,11 +30,22 @@ void Read(const std::string& text, double& value) {
 }
 
 void Read(const std::string& text, std::int32_t& value) {
-  int read = 0;
-  if (std::sscanf(text.c_str(), "%d", &read) == 1) value = read;
+  if (const std::optional<std::int32_t> read = ParseWholeNumber(text)) value = *read;
 }
 
 }  // namespace
+
+std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str() || errno == ERANGE) return std::nullopt;
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(value);
+}
 
 Options3D::Options3D(core::OptionsState& state)
     : state_(&state),

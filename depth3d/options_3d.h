@@ -5,6 +5,7 @@
 // Options window does for the rest of the record.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,11 @@
 #include "core/options_file.h"
 
 namespace vexa::depth3d {
+
+/// A whole number as C's "%d" reads it: leading blanks skipped, trailing
+/// text ignored. Nothing when the text does not start with one, or when the
+/// number does not fit 32 bits (where "%d" itself would be undefined).
+std::optional<std::int32_t> ParseWholeNumber(const std::string& text);
 
 class Options3D {
  public:

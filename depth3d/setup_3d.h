@@ -59,11 +59,16 @@ class Setup3D {
   bool aspectBoxEnabled() const { return twoD_.aspectBoxEnabled(); }
   /// "Number Images:": the rows of the list.
   std::int32_t rowCount() const { return rowCount_; }
+  /// The settings the setup opened on (units, mode and line screen unit).
+  const core::ProcessSettings& settings() const { return settings_; }
   /// S: the 3D images of the list.
   std::int32_t imageCount() const { return imageCount_; }
   /// The input size fields: the common size in pixels, or "-NA-" where no
   /// single input size applies (as the 2D setup decides).
   std::string InputWidthText() const;
+  /// Whether a single input size applies (else the fields read "-NA-" and
+  /// "Calculate Output Size from Input Size" has nothing to work from).
+  bool showsInputSize() const { return twoD_.showsInputSize(); }
   std::string InputHeightText() const;
   /// "RGB" or "CMYK".
   bool cmyk() const { return twoD_.cmyk(); }
@@ -133,9 +138,8 @@ class Dialogs3D {
   virtual bool ConfirmSetup3D(Setup3D& setup) = 0;
 };
 
-/// The confirmation without a window (vexa-cli, tests, and the desktop until
-/// its own 3D setup window exists): the setup as it opened is OK'ed, its
-/// checks answered through the platform's messages and Yes/No policy. A
+/// The confirmation without a window (vexa-cli and tests): the setup as it
+/// opened is OK'ed, its checks answered through the platform's messages and Yes/No policy. A
 /// check that would keep the window open ends the job: nothing can be
 /// edited here. A base name given up front (vexa-cli's --view-files) takes
 /// the place of the default one, as typing it into the window would.

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/main_window/job_controller.h"
 
+#include <QApplication>
 #include <QPushButton>
 
+#include "app/job_dialogs/qt_dialogs_3d.h"
 #include "app/job_dialogs/qt_job_dialogs.h"
+#include "app/layers/transparency_dialog.h"
+#include "app/preview/composition_preview_windows.h"
 #include "app/print/print_commands.h"
 #include "app/ui/layout.h"
 #include "core/job_driver.h"
@@ -29,10 +33,11 @@ void JobController::Process(int selectedRow) {
   session_.result = core::JobResult{};
   QtJobDialogs dialogs(session_.platform, session_.owner);
   dialogs.KeepCustomColoursIn(&session_.options.saved.customColours);
-  dialogs.ConfirmSetupWith(&session_.options, [this, selectedRow](core::ProcessSettings& working) {
+  auto saveProject = [this, selectedRow](core::ProcessSettings& working) {
     core::SaveProjectAs(session_.platform, session_.owner, working, session_.list, selectedRow,
                         session_.recent, session_.projectName);
-  });
+  };
+  dialogs.ConfirmSetupWith(&session_.options, saveProject);
   core::JobRequest request{session_.options.working, session_.list.rows(), selectedRow,
                            session_.platform,        session_.plugins,     dialogs,
                            session_.result};
@@ -41,9 +46,22 @@ void JobController::Process(int selectedRow) {
     PrintJobResult(session_.platform, platform::OwnerWidget(session_.owner), session_.plugins,
                    session_.options.working, result);
   };
-  // The 3D setup is confirmed as it opens, with its checks as messages,
-  // until the desktop has a window of its own for it.
-  depth3d::PlatformDialogs3D dialogs3D(session_.platform, session_.owner);
+  ProcessSetup3DDialog::Hooks hooks3D;
+  hooks3D.options = &session_.options;
+  hooks3D.saveProject = saveProject;
+  // The layers are prepared when the setup opens: their window edits them
+  // as they stand, and the job goes on with what was set there.
+  hooks3D.transparency = [this, selectedRow](core::ProcessSettings& working) {
+    const LayerWindowContext context{session_.platform, session_.plugins, working,
+                                     session_.options.saved.customColours};
+    ShowFileTransparencyOptions(context, session_.list.rows(), selectedRow,
+                                QApplication::activeModalWidget());
+  };
+  hooks3D.preview = [this](core::ProcessSettings& working) {
+    RunCompositionPreview(session_.platform, session_.plugins, session_.list.rows(), working,
+                          QApplication::activeModalWidget());
+  };
+  QtDialogs3D dialogs3D(session_.platform, session_.owner, hooks3D);
   session_.platform.ClearAbort();
   if (depth3d::ProcessJob(request, dialogs3D) != 0) session_.result.count = 0;
   // The crop chooser's colour chooser keeps the program's custom colours.

@@ -22,6 +22,7 @@
 #include "app/main_window/menu_141.h"
 #include "app/main_window/product_mode.h"
 #include "app/main_window/project_controller.h"
+#include "app/options/options_3d_dialog.h"
 #include "app/options/options_dialog.h"
 #include "app/print/print_commands.h"
 #include "app/separators/alignment_mark_options_dialog.h"
@@ -313,10 +314,13 @@ void MainWindow::AfterProjectOpened() {
 
 void MainWindow::ShowOptions() {
   session_.options.saved.productMode = session_.options.working.productMode;
-  // The 3D options belong to the 3D dialog, which this program does not
-  // offer yet; every mode edits the common options here.
-  OptionsDialog dialog(session_.options, session_.platform, frame_.get(), session_.barrierMode());
-  dialog.Run();
+  if (session_.mode3D()) {
+    Options3DDialog dialog(session_.options, session_.platform, frame_.get());
+    dialog.Run();
+  } else {
+    OptionsDialog dialog(session_.options, session_.platform, frame_.get(), session_.barrierMode());
+    dialog.Run();
+  }
   list_->UpdateControls(true);
   RebuildMenus();
 }

@@ -37,6 +37,8 @@ inline constexpr int kAnimationObjectLayout = 143;    ///< "3D Animation Object"
 inline constexpr int kPreviewImageLayout = 144;       ///< "Multi-Image Composition Preview"
 inline constexpr int kPreviewViewLayout = 145;        ///< "Select View"
 inline constexpr int kPreviewTypeLayout = 146;        ///< "Composition Preview Type"
+inline constexpr int kProcessSetup3DLayout = 134;     ///< "3D Process Setup Dialog"
+inline constexpr int kOptions3DLayout = 135;          ///< "3D Options"
 
 /// Control ids shared by several layouts.
 inline constexpr int kOkId = 1;
@@ -114,6 +116,13 @@ inline const std::vector<RequiredControls>& RequiredLayoutControls() {
       {kPreviewImageLayout, {1260, kOkId, kCancelId}},
       {kPreviewViewLayout, {1261, 1262, kOkId, kCancelId}},
       {kPreviewTypeLayout, {1263, 1264, kCancelId}},
+      // The 3D Process Setup and the 3D Options.
+      {kProcessSetup3DLayout,
+       {1000, 1003, 1001, 1002, 1039, 1303, 1037, 1038, 1006, 1107, 1177, 1176, 1175, 1114, 1120,
+        1008, 1004, 1005, 1023, 1021, 1025, 1050, 1310, 1311, 1312, 1313, 1314, 1315, 1316, 1317,
+        1318, 1042, 1319, 1295, kOkId, kCancelId}},
+      {kOptions3DLayout,
+       {1310, 1311, 1312, 1313, 1003, 1320, 1321, 1322, 1314, 1323, kOkId, kCancelId}},
   };
   // clang-format on
   return table;

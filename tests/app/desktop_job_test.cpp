@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -31,7 +32,9 @@
 #include "app/ui/layout.h"
 #include "app/ui/layout_ids.h"
 #include "core/options_file.h"
+#include "core/project_file.h"
 #include "core/recent_projects.h"
+#include "platform/scripted/scripted_platform.h"
 #include "tests/app/qt_messages.h"
 #include "tests/support/fixture_images.h"
 
@@ -56,6 +59,8 @@ class DesktopAnswers {
   }
   std::deque<QString> fileNames;
   QStringList titles;
+  /// What a person does in the 3D Process Setup before pressing "&Process".
+  std::function<void(QWidget*)> setup3D;
 
  private:
   void Answer() {
@@ -83,6 +88,12 @@ class DesktopAnswers {
     const QString title = modal->windowTitle();
     if (title == "Process Setup Dialog") {
       Control<QAbstractButton>(modal, kOkId)->click();
+    } else if (title == "3D Process Setup Dialog" && setup3D) {
+      // Later: what the person does may open windows this timer answers.
+      QTimer::singleShot(0, modal, [this, modal] {
+        setup3D(modal);
+        Control<QAbstractButton>(modal, kOkId)->click();
+      });
     } else if (title == "Resolution Enhancement") {
       Control<QAbstractButton>(modal, kCancelId)->click();  // "No Enhance!"
     } else {
@@ -269,6 +280,80 @@ TEST_F(DesktopJob, StreamedAndInMemoryJobsWriteTheirTiffsAndTheWindowSavesOnClos
   EXPECT_EQ(left.join(" ").toStdString(),
             "HIST.dat USER.cfg job.vpf large0.bmp large1.bmp memory.tif small0.tif small1.png "
             "streamed.tif");
+  EXPECT_TRUE(reports.messages().isEmpty()) << reports.messages().join("\n").toStdString();
+}
+
+TEST_F(DesktopJob, A3DJobRunsThroughTheSetupWindowWithWhatIsTypedThere) {
+  // Two layers, 20 x 10: a red back and a front whose columns count up in
+  // green from 10 (a layer without mask or alpha keys out black). The front
+  // is nearer and widened over the whole output, so every output pixel is
+  // one of its columns.
+  const std::string back = Path("back.tif"), front = Path("front.tif");
+  testing::WriteRgbTiff(back, 20, 10, [](int, int) { return 0x0000FFu; });
+  testing::WriteRgbTiff(front, 20, 10, [](int x, int) { return std::uint32_t(10 + x * 10) << 8; });
+  options_.saved.productMode = options_.working.productMode =
+      core::kModeLenticular | core::kMode3D;
+  options_.working.viewCount = 5;
+
+  test_messages::CapturedMessages reports;
+  auto w = std::make_unique<MainWindow>(options_, std::string(VEXA_BIN_DIR) + "/",
+                                        folder_.path().toStdString() + "/", std::nullopt);
+  w->window()->show();
+  DesktopAnswers answers;
+  // 4 views typed in the window: 4 × 10 lpi = 40 pixels per inch, 80 x 40.
+  // The project is saved from the window with what was typed there.
+  const std::string project = Path("scene.v3d");
+  answers.setup3D = [&answers, project](QWidget* setup) {
+    Control<QLineEdit>(setup, 1003)->setText("4");
+    Control<QLineEdit>(setup, 1310)->setText("0.1");
+    Control<QLineEdit>(setup, 1312)->setText("0.1");
+    answers.fileNames.push_front(QString::fromStdString(project));  // before the output
+    Control<QAbstractButton>(setup, 1042)->click();
+  };
+  Drop(*w, {back, front});
+  ASSERT_EQ(Control<QListWidget>(w->layout(), 1000)->count(), 2);
+  const std::string out = Path("scene.tif");
+  answers.fileNames.push_back(QString::fromStdString(out));
+  Control<QPushButton>(w->layout(), kOkId)->click();
+  ASSERT_GT(w->session().result.count, 0) << answers.titles.join(" | ").toStdString();
+  EXPECT_TRUE(answers.titles.contains("3D Process Setup Dialog"));
+  EXPECT_EQ(options_.working.viewCount, 4) << "the window's views are the job's";
+  EXPECT_EQ(w->session().projectName, project);
+  {
+    platform::ScriptedPlatform quiet;
+    image::ImageList reopened;
+    core::OptionsState stored;
+    core::RecentProjects recent;
+    std::string name;
+    ASSERT_EQ(core::OpenProject(quiet, platform::Owner{}, project, reopened, stored, recent, name),
+              0);
+    EXPECT_EQ(reopened.size(), 2u);
+    EXPECT_EQ(stored.working.viewCount, 4);
+    EXPECT_DOUBLE_EQ(stored.working.forwardSeparation, 0.1);
+    EXPECT_NE(stored.working.productMode & core::kMode3D, 0);
+  }
+
+  TIFF* tif = TIFFOpen(out.c_str(), "r");
+  ASSERT_NE(tif, nullptr) << out;
+  std::uint32_t width = 0, height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  EXPECT_EQ(width, 80u);
+  EXPECT_EQ(height, 40u);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+  int notFront = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    ASSERT_EQ(TIFFReadScanline(tif, row.data(), y, 0), 1) << "row " << y;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t* p = &row[3 * x];
+      if ((p[0] != 0 || p[2] != 0 || p[1] % 10 != 0) && ++notFront <= 5) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " is not a front column: " << int(p[0])
+                      << " " << int(p[1]) << " " << int(p[2]);
+      }
+    }
+  }
+  TIFFClose(tif);
+  EXPECT_EQ(notFront, 0);
   EXPECT_TRUE(reports.messages().isEmpty()) << reports.messages().join("\n").toStdString();
 }
 

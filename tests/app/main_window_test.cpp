@@ -371,6 +371,37 @@ TEST_F(MainWindowTest, OptionsCommandCopiesTheModeInAndOkReplacesTheWorkingSetti
   EXPECT_DOUBLE_EQ(options_.working.outputWidth, 8);
 }
 
+TEST_F(MainWindowTest, OptionsInA3DModeOpenThe3DOptionsFromTheButtonAndTheMenu) {
+  for (const bool menu : {false, true}) {
+    SCOPED_TRACE(menu ? "menu" : "button");
+    options_.saved.productMode = core::kModeLenticular;
+    options_.working.productMode = core::kModeBarrier | core::kMode3D;
+    options_.saved.viewCount = 5;
+    options_.working.outputWidth = 3;  // typed in a job dialog
+    auto w = Open();
+    QString title, outputOptions;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog) return;
+      title = dialog->windowTitle();
+      outputOptions = Control<QPushButton>(dialog, 1323)->text();
+      Control<QLineEdit>(dialog, 1003)->setText("8");
+      Control<QPushButton>(dialog, 1)->click();
+    });
+    if (menu) {
+      w->Command(kCmdOptions);
+    } else {
+      ButtonOf(*w, 1040)->click();
+    }
+    EXPECT_EQ(title, "3D Options");
+    EXPECT_EQ(outputOptions, "Barrier &Options") << "the working mode was copied in first";
+    EXPECT_EQ(options_.saved.productMode, core::kModeBarrier | core::kMode3D);
+    EXPECT_EQ(options_.saved.viewCount, 8);
+    EXPECT_EQ(options_.working.viewCount, 8);
+    EXPECT_DOUBLE_EQ(options_.working.outputWidth, options_.saved.outputWidth);
+  }
+}
+
 TEST_F(MainWindowTest, UtilitiesOpenTheCalculatorAndTheMarkOptions) {
   options_.working.lineScreen = options_.working.lineScreenY = 20;
   options_.working.outputWidth = 4;

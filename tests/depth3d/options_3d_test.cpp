@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "core/process_settings.h"
 #include "resources/text_services.h"
@@ -79,6 +81,21 @@ TEST_F(Options3DTest, TextThatIsNoNumberKeepsTheSavedValue) {
   EXPECT_EQ(state_.saved.forwardSeparation, 0.75);
   EXPECT_EQ(state_.saved.rearSeparation, 0.25);
   EXPECT_EQ(state_.saved.viewCount, 8);
+}
+
+TEST(ParseWholeNumber, ReadsAsPercentDWouldAndRefusesWhatNoWholeNumberHolds) {
+  const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
+      {"7", 7},
+      {"  12 views", 12},
+      {"-3", -3},
+      {"2.9", 2},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"99999999999", std::nullopt},
+      {"", std::nullopt},
+      {"many", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ParseWholeNumber(text), expected) << text;
 }
 
 TEST_F(Options3DTest, CancelChangesNothing) {
