@@ -94,6 +94,8 @@ class DesktopAnswers {
         setup3D(modal);
         Control<QAbstractButton>(modal, kOkId)->click();
       });
+    } else if (title == "File Transparency Options") {
+      Control<QAbstractButton>(modal, kOkId)->click();  // "Done"
     } else if (title == "Resolution Enhancement") {
       Control<QAbstractButton>(modal, kCancelId)->click();  // "No Enhance!"
     } else {
@@ -307,6 +309,11 @@ TEST_F(DesktopJob, A3DJobRunsThroughTheSetupWindowWithWhatIsTypedThere) {
     Control<QLineEdit>(setup, 1003)->setText("4");
     Control<QLineEdit>(setup, 1310)->setText("0.1");
     Control<QLineEdit>(setup, 1312)->setText("0.1");
+    // The layers' window and the preview are at hand from the setup.
+    EXPECT_TRUE(Control<QAbstractButton>(setup, 1319)->isEnabled()) << "Composition Preview";
+    auto* transparency = Control<QAbstractButton>(setup, 1318);
+    EXPECT_TRUE(transparency->isEnabled());
+    transparency->click();
     answers.fileNames.push_front(QString::fromStdString(project));  // before the output
     Control<QAbstractButton>(setup, 1042)->click();
   };
@@ -317,6 +324,7 @@ TEST_F(DesktopJob, A3DJobRunsThroughTheSetupWindowWithWhatIsTypedThere) {
   Control<QPushButton>(w->layout(), kOkId)->click();
   ASSERT_GT(w->session().result.count, 0) << answers.titles.join(" | ").toStdString();
   EXPECT_TRUE(answers.titles.contains("3D Process Setup Dialog"));
+  EXPECT_TRUE(answers.titles.contains("File Transparency Options"));
   EXPECT_EQ(options_.working.viewCount, 4) << "the window's views are the job's";
   EXPECT_EQ(w->session().projectName, project);
   {
