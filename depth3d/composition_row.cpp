@@ -195,8 +195,7 @@ bool DecidedRow::Decide(const ViewLayer& layer) {
     samples_ = {};
     return false;
   }
-  for (std::int32_t x = 0; x < Width(); ++x)
-    layer.sampler->SampleInRow(x, layer.first, samples_[static_cast<std::size_t>(x)]);
+  layer.sampler->SampleRow(Width(), layer.first, samples_.data());
   return true;
 }
 

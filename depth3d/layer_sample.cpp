@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace vexa::depth3d {
 
@@ -244,6 +245,47 @@ SampleResult LayerSampler::SampleInRow(int x, bool forceOpaque) const {
   SampleResult out;
   Decide(reading, forceOpaque, out);
   return out;
+}
+
+namespace {
+
+// A companion read by rows that covers the layer's first `count` columns of
+// the row the layer stands on, without placement: its row is read as is.
+bool PlainCompanionRow(const RasterImage* companion, int count, int row) {
+  return !companion || (companion->Streaming() && !companion->placementOn &&
+                        count <= companion->width && row < companion->height);
+}
+
+}  // namespace
+
+void LayerSampler::SampleRow(int count, bool forceOpaque, SampleResult* out) const {
+  const RasterImage& l = layer_;
+  const int row = l.currentRow;
+  // The plain case: a file read by rows, unplaced, standing on a row inside
+  // it, sampled within its width; anything else goes pixel by pixel.
+  const bool plain = l.Streaming() && !l.placementOn && count <= l.width && row >= 0 &&
+                     row < l.height && PlainCompanionRow(l.maskImage.get(), count, row) &&
+                     PlainCompanionRow(l.depthImage.get(), count, row);
+  if (!plain) {
+    for (int x = 0; x < count; ++x) SampleInRow(x, forceOpaque, out[x]);
+    return;
+  }
+  const auto n = static_cast<std::size_t>(std::max(count, 0));
+  std::vector<PackedColour> colours(n);
+  std::vector<std::uint8_t> alphas(l.hasExtraChannel ? n : 0);
+  std::vector<int> masks(l.maskImage ? n : 0), depths(l.depthImage ? n : 0);
+  l.PixelsInRow(0, count, colours.data(), l.hasExtraChannel ? alphas.data() : nullptr);
+  if (l.maskImage) l.maskImage->IndicesInRow(0, count, masks.data());
+  if (l.depthImage) l.depthImage->IndicesInRow(0, count, depths.data());
+  for (std::size_t x = 0; x < n; ++x) {
+    // ReadInRow's reading of a position inside the picture.
+    Reading r;
+    r.colour = colours[x];
+    if (l.hasExtraChannel) r.alpha = alphas[x];
+    if (l.maskImage) r.maskValue = masks[x];
+    r.depth = l.depthImage ? DepthOfValue(depths[x]) : fixedDepth_;
+    Decide(r, forceOpaque, out[x]);
+  }
 }
 
 void LayerSampler::SampleInRow(int x, bool forceOpaque, SampleResult& out) const {

@@ -79,6 +79,10 @@ class LayerSampler {
   SampleResult SampleInRow(int x, bool forceOpaque) const;
   /// The same into `out`, for loops over whole rows.
   void SampleInRow(int x, bool forceOpaque, SampleResult& out) const;
+  /// SampleInRow for columns 0 .. count − 1 into out[0 .. count − 1], the
+  /// picture's and its companions' rows read in one pass each where they
+  /// are plain rows of files read by rows.
+  void SampleRow(int count, bool forceOpaque, SampleResult* out) const;
 
   /// The layer pixel at (x, y) drawn over `under`: `under` itself where the
   /// layer is transparent, the layer's colour where it is opaque, and a

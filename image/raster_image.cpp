@@ -394,6 +394,38 @@ std::uint8_t RasterImage::AlphaInRow(int x) const {
   return row[static_cast<std::size_t>(x) * bpp + 3];
 }
 
+void RasterImage::PixelsInRow(int first, int count, PackedColour* colours,
+                              std::uint8_t* alphas) const {
+  const bool plainRow = rowReader_ && rows_ && !placementOn && !isCmyk &&
+                        (blockBits_ == 24 || blockBits_ == 32) && first >= 0 &&
+                        count <= width - first;
+  if (!plainRow) {
+    for (int i = 0; i < count; ++i) {
+      colours[i] = PixelInRow(first + i);
+      if (alphas) alphas[i] = AlphaInRow(first + i);
+    }
+    return;
+  }
+  const std::size_t bpp = static_cast<std::size_t>(blockBits_ / 8);
+  const bool withAlpha = PixelsHoldAlpha();
+  const std::uint8_t* p = rows_ + static_cast<std::size_t>(first) * bpp;
+  for (int i = 0; i < count; ++i, p += bpp) {
+    // ReadStreamed's colour: the first three bytes, exchanged back when the
+    // reader delivers red first.
+    colours[i] = rowsRedFirst_ ? PackRgb(p[0], p[1], p[2]) : PackRgb(p[2], p[1], p[0]);
+    if (alphas) alphas[i] = withAlpha ? p[3] : 0;
+  }
+}
+
+void RasterImage::IndicesInRow(int first, int count, int* indices) const {
+  if (rowReader_ && rows_ && !placementOn && blockBits_ == 8 && first >= 0 &&
+      count <= width - first) {
+    for (int i = 0; i < count; ++i) indices[i] = rows_[first + i];
+    return;
+  }
+  for (int i = 0; i < count; ++i) indices[i] = IndexInRow(first + i);
+}
+
 PackedColour RasterImage::PixelClampedInRow(int x) const {
   x = std::clamp(x, 0, std::max(width - 1, 0));
   if (rowReader_) return ReadStreamed(x);

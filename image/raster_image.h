@@ -106,6 +106,12 @@ class RasterImage {
   /// The alpha byte of column x of the streamed row (as PixelAndAlphaAt);
   /// 0 for pixels without one and outside the placed picture.
   std::uint8_t AlphaInRow(int x) const;
+  /// PixelInRow, and AlphaInRow into `alphas` when it is not null, for the
+  /// columns first .. first + count − 1 in one pass: the same values, without
+  /// a call per pixel where the row is a file's plain colour row.
+  void PixelsInRow(int first, int count, PackedColour* colours, std::uint8_t* alphas) const;
+  /// IndexInRow for the columns first .. first + count − 1.
+  void IndicesInRow(int first, int count, int* indices) const;
   void SetPixelInRow(int x, PackedColour value);
   /// The bytes of the streamed row, for engines that copy whole pixels; null
   /// while placement applies or the row lies outside the picture (then the

@@ -117,6 +117,20 @@ std::size_t ExpectStreamMatchesWholeRead(const std::string& path, bool expectRow
         break;
       }
     }
+    // The whole row read in one pass gives what the pixels read one by one give.
+    std::vector<PackedColour> rowColours(static_cast<std::size_t>(whole.width));
+    std::vector<std::uint8_t> rowAlphas(rowColours.size());
+    std::vector<int> rowIndices(rowColours.size());
+    stream.PixelsInRow(0, whole.width, rowColours.data(), rowAlphas.data());
+    stream.IndicesInRow(0, whole.width, rowIndices.data());
+    for (int x = 0; x < whole.width && mismatches == 0; ++x) {
+      const auto i = static_cast<std::size_t>(x);
+      if (rowColours[i] != stream.PixelInRow(x) || rowAlphas[i] != stream.AlphaInRow(x) ||
+          rowIndices[i] != stream.IndexInRow(x)) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") of " << path << " read with its row";
+        ++mismatches;
+      }
+    }
     if (deepBytes != 0) {
       const std::uint8_t* streamed = stream.StreamedRowData();
       if (streamed == nullptr) {
