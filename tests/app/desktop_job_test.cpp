@@ -560,26 +560,31 @@ TEST_F(DesktopJob, AWhole3DJobFromAnEmptyListComesBackFromItsProject) {
     EXPECT_EQ(seen.size(), 5u) << "a colour none of the layers shows";
   }
 
-  // The project saved from the setup window opens with its rows, settings
-  // and frames.
+  // The project saved from the menu under another name holds the same job.
+  {
+    ModalScript script;
+    script.Then(ChooseFiles(folder, {"again.v3d"}));
+    w->Command(kCmdSaveProject);
+    EXPECT_TRUE(script.done());
+  }
+  // Each project opens with its rows, their layer settings and the frames.
   w->window()->close();
   w.reset();
   core::OptionsState fresh;
   core::ApplyDefaults(fresh.saved);
   fresh.working = fresh.saved;
-  {
-    const QString name = "scene.v3d";
+  for (const QString name : {"scene.v3d", "again.v3d"}) {
     auto reopened = std::make_unique<MainWindow>(fresh, std::string(VEXA_BIN_DIR) + "/",
                                                  settings, std::nullopt);
     ModalScript script;
     script.Then(ChooseFiles(folder, {name}));
     reopened->Command(kCmdOpenProject);
-    ASSERT_TRUE(script.done());
+    ASSERT_TRUE(script.done()) << name.toStdString();
     const std::vector<image::RasterImage>& back = reopened->session().list.rows();
-    ASSERT_EQ(back.size(), 5u);
+    ASSERT_EQ(back.size(), 5u) << name.toStdString();
     EXPECT_EQ(back[1].fileName, Path("key.tif"));
     EXPECT_EQ(back[1].transparencyMode, 3u);
-    EXPECT_EQ(back[1].keyColour, 0x0000FF00u);
+    EXPECT_EQ(back[1].keyColour, 0x0000FF00u) << name.toStdString();
     EXPECT_EQ(back[1].depth, 400);
     EXPECT_EQ(back[2].transparencyMode, 2u);
     EXPECT_EQ(back[2].depth, 800);
