@@ -5,6 +5,8 @@
 // Info shows the frame's file, and the main window opens it on object rows.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -406,6 +408,48 @@ TEST_F(MainWindowObjects, FileInfoAndDoubleClickOnAnObjectRowEditItsFrames) {
     EXPECT_EQ(script.titles, (QStringList{"3D Animation Object", "ANIM Transparency Options"}));
   }
   EXPECT_EQ(framesShown, 2);
+}
+
+TEST_F(MainWindowObjects, The3DButtonsFollowTheRowsAndTheSelection) {
+  auto w = Open();
+  auto* list = Control<QListWidget>(w->layout(), kList);
+  // "&New Image", "Insert Anim", "Transparenc&y", "File I&nfo": '1' enabled.
+  auto states = [&w] {
+    std::string out;
+    for (int id : {1195, 1197, 1114, kFileInfo}) {
+      out += Control<QPushButton>(w->layout(), id)->isEnabled() ? '1' : '0';
+    }
+    return out;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* enabled;
+  };
+  const Step steps[] = {
+      {"an empty list", [] {}, "0100"},
+      {"an object inserted", [&] { Control<QPushButton>(w->layout(), 1197)->click(); }, "1111"},
+      {"nothing selected", [&] { list->setCurrentRow(-1); }, "0111"},
+      {"New Image without a selection", [&] { Control<QPushButton>(w->layout(), 1195)->click(); },
+       "0111"},
+      {"a separator below the object", [&] {
+         list->setCurrentRow(0);
+         Control<QPushButton>(w->layout(), 1195)->click();
+       },
+       "1111"},
+      {"the last row deleted", [&] {
+         list->setCurrentRow(1);
+         Control<QPushButton>(w->layout(), 1002)->click();
+       },
+       "1111"},
+      {"one row left", [&] { EXPECT_EQ(w->session().list.size(), 1u); }, "1111"},
+      {"everything cleared", [&] { Control<QPushButton>(w->layout(), 1007)->click(); }, "0100"},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(states(), step.enabled) << step.what;
+  }
+  EXPECT_EQ(w->session().list.size(), 0u);
 }
 
 }  // namespace

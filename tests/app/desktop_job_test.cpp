@@ -2,17 +2,24 @@
 // Whole 2D jobs as the desktop program runs them: the main window on the real
 // Qt platform with the shipped layouts, every window answered as a person
 // would, one job streamed to its file and one made in memory and saved; then
-// the window closes and leaves its options and recent projects behind.
+// the window closes and leaves its options and recent projects behind. Then
+// 3D jobs: one from a typed setup, and one built from an empty list through
+// every 3D window (layers, a separator, an animation object and its frames,
+// transparency and depth, the preview) and reopened from its project.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
 #include <QAbstractButton>
+#include <QColorDialog>
+#include <QRadioButton>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -26,6 +33,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "app/main_window/main_window.h"
 #include "app/main_window/menu_141.h"
@@ -34,7 +42,9 @@
 #include "core/options_file.h"
 #include "core/project_file.h"
 #include "core/recent_projects.h"
+#include "platform/qt/control_lookup.h"
 #include "platform/scripted/scripted_platform.h"
+#include "tests/app/modal_script.h"
 #include "tests/app/qt_messages.h"
 #include "tests/support/fixture_images.h"
 
@@ -362,6 +372,233 @@ TEST_F(DesktopJob, A3DJobRunsThroughTheSetupWindowWithWhatIsTypedThere) {
   }
   TIFFClose(tif);
   EXPECT_EQ(notFront, 0);
+  EXPECT_TRUE(reports.messages().isEmpty()) << reports.messages().join("\n").toStdString();
+}
+
+TEST_F(DesktopJob, AWhole3DJobFromAnEmptyListComesBackFromItsProject) {
+  // Two 3D images, 20 x 10 each. The first: a red back, a layer keyed out by
+  // its green border (blue within) and a layer whose alpha hides its lower
+  // half (white above). The second: an animation object of a yellow and a
+  // cyan frame, the background of its image. Whatever the views shift, every
+  // output pixel is one of those five colours, and green never shows.
+  const QString folder = folder_.path();
+  testing::WriteRgbTiff(Path("back.tif"), 20, 10, [](int, int) { return 0x0000FFu; });
+  testing::WriteRgbTiff(Path("key.tif"), 20, 10, [](int x, int y) {
+    return x >= 4 && x < 16 && y >= 2 && y < 8 ? 0xFF0000u : 0x00FF00u;
+  });
+  {
+    QImage top(20, 10, QImage::Format_ARGB32);
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 20; ++x) top.setPixel(x, y, y < 5 ? qRgba(255, 255, 255, 255) : 0);
+    }
+    ASSERT_TRUE(top.save(folder_.filePath("top.png"), "PNG"));
+  }
+  testing::WriteRgbTiff(Path("f1.tif"), 20, 10, [](int, int) { return 0x00FFFFu; });
+  testing::WriteRgbTiff(Path("f2.tif"), 20, 10, [](int, int) { return 0xFFFF00u; });
+  options_.saved.productMode = options_.working.productMode =
+      core::kModeLenticular | core::kMode3D;
+
+  test_messages::CapturedMessages reports;
+  const std::string settings = folder.toStdString() + "/";
+  auto w = std::make_unique<MainWindow>(options_, std::string(VEXA_BIN_DIR) + "/", settings,
+                                        std::nullopt);
+  w->window()->show();
+  auto* list = Control<QListWidget>(w->layout(), 1000);
+  auto click = [&w](int id) { Control<QPushButton>(w->layout(), id)->click(); };
+  using test_windows::ChooseFiles;
+  using test_windows::ModalScript;
+
+  // The layers, one Add each: every file lands below the one before.
+  for (const char* name : {"back.tif", "key.tif", "top.png"}) {
+    ModalScript script;
+    script.Then(ChooseFiles(folder, {name}));
+    click(1001);
+    ASSERT_TRUE(script.done());
+  }
+  click(1195);  // "&New Image"
+  click(1197);  // "Insert Anim"
+  QStringList rows;
+  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+  const QString at = folder + "/";
+  EXPECT_EQ(rows, (QStringList{"back\t" + at + "back.tif", "2\t" + at + "key.tif",
+                               "3\t" + at + "top.png",
+                               "4\t*** New 3D Image ***",
+                               "5\t/// 3D Animation Object (double click to expand) ///"}));
+  ASSERT_EQ(list->currentRow(), 4);
+  {
+    // The object's frames, added in its own window.
+    ModalScript script;
+    script.Then([](QWidget* modal) {
+      QTimer::singleShot(0, modal, [modal] {
+        Control<QPushButton>(modal, 1001)->click();
+        Control<QPushButton>(modal, 1001)->click();
+        Control<QPushButton>(modal, kOkId)->click();
+      });
+    });
+    script.Then(ChooseFiles(folder, {"f1.tif"}));
+    script.Then(ChooseFiles(folder, {"f2.tif"}));
+    click(1005);  // "File I&nfo" on the object row
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.titles.first(), "3D Animation Object");
+  }
+  ASSERT_EQ(w->session().list[4].children.size(), 2u);
+
+  // The layers' transparency and depth.
+  list->setCurrentRow(1);
+  {
+    ModalScript script;
+    script.Then([](QWidget* modal) {
+      QTimer::singleShot(0, modal, [modal] {
+        auto* layers = Control<QListWidget>(modal, 1000);
+        EXPECT_EQ(layers->currentRow(), 1) << "the window opens on the main list's row";
+        Control<QRadioButton>(modal, 1012)->click();  // a key colour
+        Control<QPushButton>(modal, 1013)->click();   // chosen below
+        auto* depth = Control<QLineEdit>(modal, 1022);
+        depth->setText("40");
+        emit depth->editingFinished();
+        layers->setCurrentRow(2);
+        Control<QRadioButton>(modal, 1011)->click();  // "Alpha chanel"
+        depth = Control<QLineEdit>(modal, 1022);
+        depth->setText("80");
+        emit depth->editingFinished();
+        Control<QPushButton>(modal, kOkId)->click();  // "Done"
+      });
+    });
+    script.Then([](QWidget* modal) {
+      auto* chooser = qobject_cast<QColorDialog*>(modal);
+      ASSERT_NE(chooser, nullptr) << modal->windowTitle().toStdString();
+      chooser->setCurrentColor(QColor(0, 255, 0));
+      chooser->accept();
+    });
+    click(1114);  // "Transparenc&y"
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.titles.first(), "File Transparency Options");
+  }
+  const std::vector<image::RasterImage>& made = w->session().list.rows();
+  EXPECT_EQ(made[1].transparencyMode, 3u);
+  EXPECT_EQ(made[1].keyColour, 0x0000FF00u);
+  EXPECT_EQ(made[1].depth, 400);
+  EXPECT_EQ(made[2].transparencyMode, 2u);
+  EXPECT_EQ(made[2].depth, 800);
+
+  // Process: the 3D setup, the preview from it, the project and the output.
+  const std::string project = Path("scene.v3d"), out = Path("scene.tif");
+  bool previewFullScreen = false;
+  {
+    ModalScript script;
+    script.Then([](QWidget* setup) {
+      QTimer::singleShot(0, setup, [setup] {
+        Control<QLineEdit>(setup, 1000)->setText("10");
+        Control<QLineEdit>(setup, 1001)->setText("2");
+        Control<QLineEdit>(setup, 1002)->setText("1");
+        Control<QLineEdit>(setup, 1003)->setText("3");
+        Control<QLineEdit>(setup, 1310)->setText("0.2");
+        Control<QLineEdit>(setup, 1312)->setText("0.2");
+        Control<QAbstractButton>(setup, 1319)->click();  // "Composition Pre&view"
+        Control<QAbstractButton>(setup, 1042)->click();  // "&Save Project"
+        Control<QAbstractButton>(setup, kOkId)->click();  // "&Process"
+      });
+    });
+    // The preview: the second 3D image, its view 1, the interlaced picture.
+    script.Then([](QWidget* modal) {
+      auto* images = modal->findChild<QComboBox*>(platform::ControlName(1260));
+      ASSERT_NE(images, nullptr) << modal->windowTitle().toStdString();
+      images->setCurrentIndex(1);
+      Control<QPushButton>(modal, kOkId)->click();
+    });
+    script.Then([](QWidget* modal) { Control<QPushButton>(modal, kOkId)->click(); });
+    script.Then([](QWidget* modal) { Control<QPushButton>(modal, 1264)->click(); });
+    script.Then([&previewFullScreen](QWidget* modal) {
+      previewFullScreen = modal->isFullScreen();
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(modal, &escape);
+    });
+    script.Then(ChooseFiles(folder, {"scene.v3d"}));
+    script.Then(ChooseFiles(folder, {"scene.tif"}));
+    click(kOkId);
+    EXPECT_TRUE(script.done()) << script.titles.join(" | ").toStdString();
+    EXPECT_EQ(script.titles.join(" | ").toStdString(),
+              "3D Process Setup Dialog | Multi-Image Composition Preview | Select View | "
+              "Composition Preview Type | Vexa-Preview | Save As | Save As");
+  }
+  EXPECT_TRUE(previewFullScreen);
+  ASSERT_GT(w->session().result.count, 0);
+
+  // 3 views of 2 images under each of 10 lenticules an inch: 60 pixels an inch.
+  {
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(out.c_str(), "r"), TIFFClose);
+    ASSERT_TRUE(tif) << out;
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    EXPECT_EQ(width, 120u);
+    EXPECT_EQ(height, 60u);
+    char* artist = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif.get(), TIFFTAG_ARTIST, &artist));
+    EXPECT_STREQ(artist, "FINAL: IMAGES=3 BOOST=1 LPI=10 X=2inch Y=1inch LPI=10 VERT SEP=0");
+    std::map<std::uint32_t, int> seen;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif.get())));
+    for (std::uint32_t y = 0; y < height; ++y) {
+      ASSERT_EQ(TIFFReadScanline(tif.get(), row.data(), y, 0), 1) << "row " << y;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const std::uint8_t* p = &row[3 * x];
+        ++seen[p[0] | p[1] << 8 | p[2] << 16];
+      }
+    }
+    // Half the columns are the object's: its first frame in views 0 and 1,
+    // its second in view 2. In the other half the white of the front layer
+    // covers the 33 rows whose source row lies in its upper half (y × 9 ÷ 59
+    // < 5); red and blue share the rest, and the key's green never shows.
+    constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+    constexpr std::uint32_t kYellow = 0x00FFFF, kCyan = 0xFFFF00;
+    EXPECT_EQ(seen[kYellow], 2 * 60 * 20);
+    EXPECT_EQ(seen[kCyan], 60 * 20);
+    EXPECT_EQ(seen[kWhite], 33 * 60);
+    EXPECT_GT(seen[kRed], 0);
+    EXPECT_GT(seen[kBlue], 0);
+    EXPECT_EQ(seen[kRed] + seen[kBlue], (60 - 33) * 60);
+    EXPECT_EQ(seen.size(), 5u) << "a colour none of the layers shows";
+  }
+
+  // The project saved from the menu under another name holds the same job.
+  {
+    ModalScript script;
+    script.Then(ChooseFiles(folder, {"again.v3d"}));
+    w->Command(kCmdSaveProject);
+    EXPECT_TRUE(script.done());
+  }
+  // Each project opens with its rows, their layer settings and the frames.
+  w->window()->close();
+  w.reset();
+  core::OptionsState fresh;
+  core::ApplyDefaults(fresh.saved);
+  fresh.working = fresh.saved;
+  for (const QString name : {"scene.v3d", "again.v3d"}) {
+    auto reopened = std::make_unique<MainWindow>(fresh, std::string(VEXA_BIN_DIR) + "/",
+                                                 settings, std::nullopt);
+    ModalScript script;
+    script.Then(ChooseFiles(folder, {name}));
+    reopened->Command(kCmdOpenProject);
+    ASSERT_TRUE(script.done()) << name.toStdString();
+    const std::vector<image::RasterImage>& back = reopened->session().list.rows();
+    ASSERT_EQ(back.size(), 5u) << name.toStdString();
+    EXPECT_EQ(back[1].fileName, Path("key.tif"));
+    EXPECT_EQ(back[1].transparencyMode, 3u);
+    EXPECT_EQ(back[1].keyColour, 0x0000FF00u) << name.toStdString();
+    EXPECT_EQ(back[1].depth, 400);
+    EXPECT_EQ(back[2].transparencyMode, 2u);
+    EXPECT_EQ(back[2].depth, 800);
+    EXPECT_EQ(back[3].fileName, "*** New 3D Image ***");
+    ASSERT_EQ(back[4].children.size(), 2u);
+    EXPECT_EQ(back[4].children[0].fileName, Path("f1.tif"));
+    EXPECT_EQ(back[4].children[1].fileName, Path("f2.tif"));
+    EXPECT_EQ(fresh.working.viewCount, 3);
+    EXPECT_DOUBLE_EQ(fresh.working.forwardSeparation, 0.2);
+    EXPECT_NE(fresh.working.productMode & core::kMode3D, 0);
+    EXPECT_EQ(Control<QListWidget>(reopened->layout(), 1000)->item(0)->text(),
+              "back\t" + at + "back.tif");
+    reopened->window()->close();
+  }
   EXPECT_TRUE(reports.messages().isEmpty()) << reports.messages().join("\n").toStdString();
 }
 

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -998,6 +999,22 @@ TEST(MainWindowHelp, PagesAreFoundBesideTheProgramOrInItsHelpFolder) {
   // Nothing on disk: only a copy compiled into the program can be found.
   const QString none = FindHelpFile("/nonexistent/", false);
   EXPECT_TRUE(none.isEmpty() || none == ":/help/Vexa.html") << none.toStdString();
+}
+
+TEST(MainWindowHelp, The3DPageCoversEvery3DWindowAndTheCompanionFiles) {
+  // The page the build ships beside the program.
+  QFile page(FindHelpFile(std::string(VEXA_SOURCE_DIR) + "/resources/", true));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+  QString text = QString::fromUtf8(page.readAll());
+  text.remove(QRegularExpression("<[^>]*>"));
+  text = text.simplified();
+  for (const char* term :
+       {"3D Animation Object", "File Transparency Options", "ANIM Transparency Options",
+        "3D Process Setup", "Composition Preview", "3D Options", "New Image", "Insert Anim",
+        "Anaglyph (Red / Blue)", "Interlaced", "-mask", "-depth", "Key colour", "Zero Lock",
+        "Equally Space All Images", "Generate View Files"}) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(term), Qt::CaseInsensitive)) << term;
+  }
 }
 
 }  // namespace

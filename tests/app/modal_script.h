@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -76,6 +77,10 @@ inline ModalScript::Step ChooseFiles(const QString& folder, const QStringList& n
     } else {
       for (const QString& name : names) typed += QLatin1Char('"') + name + QStringLiteral("\" ");
     }
+    // A name the dialog was opened on may still be selected in its list
+    // (it is picked once the folder has been read); the name typed wins, as
+    // when a person types it.
+    for (auto* view : files->findChildren<QAbstractItemView*>()) view->clearSelection();
     files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
     QMetaObject::invokeMethod(files, "accept");
   };
