@@ -842,8 +842,12 @@ TEST_F(MainWindowTest, AWholeJobRunsThroughTheRealWindowsWithQuickCrop) {
       const std::uint8_t* p = &row[3 * x];
       if (p[0] == 200) continue;  // the wide picture
       EXPECT_EQ(p[0], 0) << x << "," << y;
-      if (y == 0) EXPECT_EQ(p[1], 5);
-      if (y == height - 1) EXPECT_EQ(p[1], 14);
+      if (y == 0) {
+        EXPECT_EQ(p[1], 5);
+      }
+      if (y == height - 1) {
+        EXPECT_EQ(p[1], 14);
+      }
       squareRows.insert(p[1]);
     }
   }

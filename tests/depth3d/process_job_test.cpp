@@ -290,7 +290,9 @@ TEST_F(ProcessJobTest, ViewFilesThenThe2DInterlaceEqualTheDirectPath) {
       differing += direct.pixels[i] != views.pixels[i];
     EXPECT_EQ(differing, 0u);
 
-    if (boost == 2) EXPECT_EQ(direct.width, 2 * (160 + 40 + 80));
+    if (boost == 2) {
+      EXPECT_EQ(direct.width, 2 * (160 + 40 + 80));
+    }
     const Output view = ReadOutput(plugins_, folder_.File("output004.tif"));
     EXPECT_EQ(view.width, boost * 160);
     EXPECT_EQ(view.height, boost * 80);
