@@ -11,6 +11,7 @@
 #include "depth3d/layer_sample.h"
 #include "depth3d/list_rows.h"
 #include "depth3d/prepare_layers.h"
+#include "depth3d/layer_pictures.h"
 #include "image/process_record.h"
 #include "image/save_picture.h"
 #include "platform/messages.h"
@@ -27,37 +28,6 @@ constexpr int kErrorProcessing = 153;     // "Error processing file: %s!"
 constexpr int kCreationCaption = 168;     // "Createtion Error!"
 constexpr int kCannotCreate = 24;         // "Unable to create output image %s!"
 constexpr int kCannotCreateCaption = 25;  // "Creation Error!"
-
-void ReleasePicture(RasterImage& picture) {
-  for (RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()}) {
-    if (!p) continue;
-    p->Unlock();
-    p->FreeBuffers();
-  }
-}
-
-// The file among the picture and its companions whose reading failed.
-std::string FailedName(const RasterImage& picture) {
-  for (const RasterImage* p : {picture.maskImage.get(), picture.depthImage.get()})
-    if (p && p->failed) return p->fileName;
-  return picture.fileName;
-}
-
-// The picture, its mask and its depth map open for row reading: each layer
-// is decoded once and both views are drawn from the same rows.
-bool OpenPicture(image::FormatPlugins& plugins, RasterImage& picture) {
-  for (RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()}) {
-    if (!p) continue;
-    if (p->OpenStream(plugins) != 0 || p->failed) return false;
-  }
-  ShareLayerPlacement(picture);
-  return true;
-}
-
-bool RowFailed(const RasterImage& picture) {
-  return picture.failed || (picture.maskImage && picture.maskImage->failed) ||
-         (picture.depthImage && picture.depthImage->failed);
-}
 
 PackedColour Grey(PackedColour c) {
   return ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3;
@@ -176,7 +146,7 @@ int RenderCompositionPreview(const PreviewJob& job, RasterImage& picture) {
   b.Lock();
   const ViewPlan plan = PreviewPlan(scale);
   auto giveUp = [&](RasterImage* layer) {
-    if (layer) ReleasePicture(*layer);
+    if (layer) ReleaseLayerPictures(*layer);
     a.Unlock();
     a.FreeBuffers();
     return 1;
@@ -209,14 +179,14 @@ int RenderCompositionPreview(const PreviewJob& job, RasterImage& picture) {
     if (layer) {
       progress->SetText(kPreviewText, layer->fileName);
       progress->SetPosition(kPreviewInputBar, 0);
-      bool readable = OpenPicture(job.plugins, *layer);
+      bool readable = OpenLayerForRows(job.plugins, *layer);
       const LayerSampler sampler(*layer);
       // As the engines draw it: stretched from its placed size when a
       // placement applies, else from its own.
       const ViewLayer drawn = ViewLayerOf(sampler, *layer, i == first, 0, 0);
       for (std::int32_t y = 0; readable && y < scale.height; ++y) {
         if (layer->AdvanceToRow(InputRowOf(y, drawn.height, scale.height)) != 0 ||
-            RowFailed(*layer)) {
+            LayerRowFailed(*layer)) {
           readable = false;
           break;
         }
@@ -225,14 +195,14 @@ int RenderCompositionPreview(const PreviewJob& job, RasterImage& picture) {
         progress->SetPosition(kPreviewInputBar, y + 1);
       }
       if (!readable) {
-        const std::string name = FailedName(*layer);
+        const std::string name = FailedLayerFile(*layer);
         giveUp(layer);
         platform::ShowMessage(job.platform, job.owner, kErrorProcessing, kErrorCaption,
                               platform::kErrorOk, name);
         job.platform.SelectListRow(static_cast<int>(i));
         return 1;
       }
-      ReleasePicture(*layer);
+      ReleaseLayerPictures(*layer);
     }
     job.platform.Pump();
     if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner))

@@ -11,6 +11,7 @@
 #include "depth3d/layer_sample.h"
 #include "depth3d/list_rows.h"
 #include "depth3d/view_marks.h"
+#include "depth3d/layer_pictures.h"
 #include "image/file_type.h"
 #include "image/packed_colour.h"
 #include "platform/messages.h"
@@ -38,38 +39,9 @@ struct OpenLayer {
   std::vector<RasterImage*> pictures;
 };
 
-void ReleasePicture(RasterImage& picture) {
-  for (RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()}) {
-    if (!p) continue;
-    p->Unlock();
-    p->FreeBuffers();
-  }
-}
-
 void ReleaseAll(const std::vector<OpenLayer>& layers) {
   for (const OpenLayer& layer : layers)
-    for (RasterImage* picture : layer.pictures) ReleasePicture(*picture);
-}
-
-// The file among the picture and its companions whose reading failed.
-std::string FailedName(const RasterImage& picture) {
-  for (const RasterImage* p : {picture.maskImage.get(), picture.depthImage.get()})
-    if (p && p->failed) return p->fileName;
-  return picture.fileName;
-}
-
-// Opens the picture, mask and depth map for row reading. False, with all
-// three released, when one of them cannot be opened.
-bool OpenPicture(image::FormatPlugins& plugins, RasterImage& picture) {
-  for (RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()}) {
-    if (!p) continue;
-    if (p->OpenStream(plugins) != 0 || p->failed) {
-      ReleasePicture(picture);
-      return false;
-    }
-  }
-  ShareLayerPlacement(picture);
-  return true;
+    for (RasterImage* picture : layer.pictures) ReleaseLayerPictures(*picture);
 }
 
 }  // namespace
@@ -119,8 +91,8 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPi
     }
     for (std::size_t k = 0; k < layer.pictures.size(); ++k) {
       RasterImage& picture = *layer.pictures[k];
-      if (!OpenPicture(job.plugins, picture)) {
-        const std::string failedName = FailedName(picture);
+      if (!OpenLayerForRows(job.plugins, picture)) {
+        const std::string failedName = FailedLayerFile(picture);
         layer.pictures.resize(k);
         ReleaseAll(layers);
         ReleaseAll({layer});
@@ -190,11 +162,9 @@ int InterlaceViewsStreaming(const ViewEngineJob& job, std::span<const StreamedPi
       for (RasterImage* picture : layer.pictures) {
         const std::int32_t row = InputRowOf(
             y, ExtentOf(*picture, job.commonWidth, job.commonHeight).height, job.contentHeight);
-        if (picture->AdvanceToRow(row) != 0 || picture->failed ||
-            (picture->maskImage && picture->maskImage->failed) ||
-            (picture->depthImage && picture->depthImage->failed)) {
+        if (picture->AdvanceToRow(row) != 0 || LayerRowFailed(*picture)) {
           platform::ShowMessage(job.platform, job.owner, kErrorProcessing, kErrorCaption,
-                                platform::kErrorOk, FailedName(*picture));
+                                platform::kErrorOk, FailedLayerFile(*picture));
           job.platform.SelectListRow(static_cast<int>(layer.listRow));
           return fail();
         }

@@ -11,6 +11,7 @@
 #include "depth3d/list_rows.h"
 #include "depth3d/view_marks.h"
 #include "image/file_type.h"
+#include "depth3d/layer_pictures.h"
 #include "platform/messages.h"
 #include "resources/text_services.h"
 
@@ -25,31 +26,6 @@ constexpr int kErrorCaption = 152;      // "ERROR!"
 constexpr int kErrorProcessing = 153;   // "Error processing file: %s!"
 constexpr int kSaving = 160;            // "Saving..."
 constexpr int kWritingAlignment = 159;  // "Writing alignment..."
-
-void ReleasePixels(RasterImage& picture) {
-  for (RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()}) {
-    if (!p) continue;
-    p->Unlock();
-    p->FreeBuffers();
-  }
-}
-
-// Loads the picture with its mask and depth map, locked, bottom-up as the
-// plug-ins deliver them. On failure the file that could not be read is named
-// in `failedName`, and nothing stays loaded.
-bool LoadLayer(image::FormatPlugins& plugins, RasterImage& picture, std::string& failedName) {
-  for (RasterImage* p : {&picture, picture.maskImage.get(), picture.depthImage.get()}) {
-    if (!p) continue;
-    if (p->LoadPicture(plugins) != 0 || p->failed) {
-      failedName = p->fileName;
-      ReleasePixels(picture);
-      return false;
-    }
-    p->Lock();
-  }
-  ShareLayerPlacement(picture);
-  return true;
-}
 
 // The mark bands: every column left and right of the content and every row
 // above and below it, each column with its own stripe value.
@@ -138,10 +114,10 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, std::span<const ViewPlan> p
       progress->SetText(kInputText, picture->fileName);
       progress->SetPosition(kInputBar, 0);
       if (picture != loaded) {
-        if (loaded) ReleasePixels(*loaded);
+        if (loaded) ReleaseLayerPictures(*loaded);
         loaded = nullptr;
         std::string failedName;
-        if (!LoadLayer(job.plugins, *picture, failedName)) {
+        if (!LoadLayerWhole(job.plugins, *picture, failedName)) {
           platform::ShowMessage(job.platform, job.owner, kErrorProcessing, kErrorCaption,
                                 platform::kErrorOk, failedName);
           job.platform.SelectListRow(static_cast<int>(i));
@@ -169,12 +145,12 @@ int InterlaceViewsInMemory(const ViewEngineJob& job, std::span<const ViewPlan> p
         progress->SetPosition(kInputBar, y + 1);
         job.platform.Pump();
         if (job.platform.AbortRequested() && platform::ConfirmAbort(job.platform, job.owner)) {
-          ReleasePixels(*picture);
+          ReleaseLayerPictures(*picture);
           return fail();
         }
       }
     }
-    if (loaded) ReleasePixels(*loaded);
+    if (loaded) ReleaseLayerPictures(*loaded);
     firstOfImage = false;
   }
 
