@@ -181,7 +181,9 @@ void LayerSampler::ReadInRow(int x, Reading& r) const {
   return;
 }
 
-void LayerSampler::Decide(const Reading& r, bool forceOpaque, SampleResult& out) const {
+// Inlined into the row loops: a call per pixel costs about as much as the test.
+[[gnu::always_inline]] inline void LayerSampler::Decide(const Reading& r, bool forceOpaque,
+                                                        SampleResult& out) const {
   out = SampleResult{};
   out.sample.colour = r.colour;
   out.sample.depth = r.depth;
