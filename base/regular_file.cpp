@@ -51,4 +51,14 @@ UniqueFile OpenRegularFileStream(const std::string& path, std::string* error) {
   return file;
 }
 
+UniqueFile OpenMemoryStream(std::span<const std::uint8_t> bytes, std::string* error) {
+  if (bytes.empty()) {
+    if (error) *error = "empty input";
+    return nullptr;
+  }
+  UniqueFile file(::fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
+  if (!file && error) *error = "cannot open a memory stream";
+  return file;
+}
+
 }  // namespace vexa

@@ -4,8 +4,10 @@
 // or the first read for ever; they are refused before a byte is read.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace vexa {
@@ -54,5 +56,10 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 /// OpenRegularFile as a stdio stream opened "rb".
 UniqueFile OpenRegularFileStream(const std::string& path, std::string* error = nullptr);
+
+/// `bytes` as a stdio stream opened "rb" (never written through), for
+/// decoders that read streams. Empty for no bytes or when no stream can be
+/// made, with `error` (when given) saying which.
+UniqueFile OpenMemoryStream(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
 
 }  // namespace vexa

@@ -191,11 +191,12 @@ bool DecidedRow::Decide(const ViewLayer& layer) {
   if (!layer.sampler) return false;
   try {
     samples_.resize(static_cast<std::size_t>(std::max(layer.width, 1)));
+    layer.sampler->SampleRow(Width(), layer.first, samples_.data(), scratch_);
   } catch (const std::bad_alloc&) {
     samples_ = {};
+    scratch_ = {};
     return false;
   }
-  layer.sampler->SampleRow(Width(), layer.first, samples_.data());
   return true;
 }
 

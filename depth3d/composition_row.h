@@ -121,6 +121,7 @@ class DecidedRow {
 
  private:
   std::vector<SampleResult> samples_;
+  LayerSampler::RowScratch scratch_;
 };
 
 /// Where a layer's columns fall in one view, the same in every row of a job:

@@ -260,7 +260,8 @@ bool PlainCompanionRow(const RasterImage* companion, int count, int row) {
 
 }  // namespace
 
-void LayerSampler::SampleRow(int count, bool forceOpaque, SampleResult* out) const {
+void LayerSampler::SampleRow(int count, bool forceOpaque, SampleResult* out,
+                             RowScratch& scratch) const {
   const RasterImage& l = layer_;
   const int row = l.currentRow;
   // The plain case: a file read by rows, unplaced, standing on a row inside
@@ -273,9 +274,14 @@ void LayerSampler::SampleRow(int count, bool forceOpaque, SampleResult* out) con
     return;
   }
   const auto n = static_cast<std::size_t>(std::max(count, 0));
-  std::vector<PackedColour> colours(n);
-  std::vector<std::uint8_t> alphas(l.hasExtraChannel ? n : 0);
-  std::vector<int> masks(l.maskImage ? n : 0), depths(l.depthImage ? n : 0);
+  std::vector<PackedColour>& colours = scratch.colours;
+  std::vector<std::uint8_t>& alphas = scratch.alphas;
+  std::vector<int>& masks = scratch.masks;
+  std::vector<int>& depths = scratch.depths;
+  colours.resize(n);
+  alphas.resize(l.hasExtraChannel ? n : 0);
+  masks.resize(l.maskImage ? n : 0);
+  depths.resize(l.depthImage ? n : 0);
   l.PixelsInRow(0, count, colours.data(), l.hasExtraChannel ? alphas.data() : nullptr);
   if (l.maskImage) l.maskImage->IndicesInRow(0, count, masks.data());
   if (l.depthImage) l.depthImage->IndicesInRow(0, count, depths.data());

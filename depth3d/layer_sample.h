@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image/packed_colour.h"
 #include "image/raster_image.h"
@@ -79,10 +80,17 @@ class LayerSampler {
   SampleResult SampleInRow(int x, bool forceOpaque) const;
   /// The same into `out`, for loops over whole rows.
   void SampleInRow(int x, bool forceOpaque, SampleResult& out) const;
+  /// Where SampleRow reads a row's colours, alphas, mask and depth values;
+  /// kept by the caller from row to row so no row allocates.
+  struct RowScratch {
+    std::vector<PackedColour> colours;
+    std::vector<std::uint8_t> alphas;
+    std::vector<int> masks, depths;
+  };
   /// SampleInRow for columns 0 .. count − 1 into out[0 .. count − 1], the
   /// picture's and its companions' rows read in one pass each where they
   /// are plain rows of files read by rows.
-  void SampleRow(int count, bool forceOpaque, SampleResult* out) const;
+  void SampleRow(int count, bool forceOpaque, SampleResult* out, RowScratch& scratch) const;
 
   /// The layer pixel at (x, y) drawn over `under`: `under` itself where the
   /// layer is transparent, the layer's colour where it is opaque, and a

@@ -212,17 +212,9 @@ std::unique_ptr<JpegRowReader> JpegRowReader::Open(const std::string& path, std:
 
 std::unique_ptr<JpegRowReader> JpegRowReader::OpenMemory(std::span<const std::uint8_t> bytes,
                                                          std::string& error) {
-  if (bytes.empty()) {
-    error = "empty input";
-    return nullptr;
-  }
   auto state = std::make_unique<State>();
-  // Opened for reading only, so the bytes are never written through.
-  state->file.reset(::fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
-  if (!state->file) {
-    error = "cannot open a memory stream";
-    return nullptr;
-  }
+  state->file = OpenMemoryStream(bytes, &error);
+  if (!state->file) return nullptr;
   return Finish(std::move(state), error);
 }
 

@@ -28,11 +28,6 @@ struct ErrorText {
 }
 void OnPngWarning(png_structp, png_const_charp) {}
 
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileClose>;
-
 // png_struct and png_info, created and destroyed together.
 class PngReadHandle {
  public:
@@ -190,7 +185,7 @@ std::size_t BitsToBytes(std::uint64_t bits) {
 struct PngRowReader::State {
   // Declared before the handles that use them, so they outlive them.
   ErrorText libraryError;
-  FileHandle file;
+  vexa::UniqueFile file;
   PngReadHandle handle{&libraryError};
 
   Setup setup;
@@ -217,7 +212,7 @@ std::unique_ptr<PngRowReader> PngRowReader::Open(const std::string& path, std::s
   auto state = std::make_unique<State>();
   // Only a regular file: a named pipe would block fopen() for ever.
   std::string why;
-  state->file.reset(OpenRegularFileStream(path, &why).release());
+  state->file = OpenRegularFileStream(path, &why);
   if (!state->file) {
     error = "cannot open " + path + ": " + why;
     return nullptr;
@@ -227,17 +222,9 @@ std::unique_ptr<PngRowReader> PngRowReader::Open(const std::string& path, std::s
 
 std::unique_ptr<PngRowReader> PngRowReader::OpenMemory(std::span<const std::uint8_t> bytes,
                                                        std::string& error) {
-  if (bytes.empty()) {
-    error = "empty input";
-    return nullptr;
-  }
   auto state = std::make_unique<State>();
-  // Opened for reading only, so the bytes are never written through.
-  state->file.reset(::fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb"));
-  if (!state->file) {
-    error = "cannot open a memory stream";
-    return nullptr;
-  }
+  state->file = OpenMemoryStream(bytes, &error);
+  if (!state->file) return nullptr;
   return Finish(std::move(state), error);
 }
 
